@@ -1,0 +1,253 @@
+// The platform layer: units, files, console, keyboard, printer, null device, clock.
+//
+// Every program talks to the outside world through this header alone. The
+// programs address files by unit number, as their unit tables say; a Units
+// table maps each number to an open file, device or stream.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/layout/layout.h"
+
+namespace io {
+
+// An input/output failure that the programs do not handle themselves: a file
+// that cannot be read as laid out, a record beyond the end, the end of the
+// keyboard, an open the system refuses. Thrown from the place it happens and
+// caught in the program's run(), which prints message() on the console and
+// returns 1.
+class IoFailure : public std::runtime_error {
+ public:
+  IoFailure(std::string file, int unit, std::string operation);
+  const std::string& file() const { return file_; }
+  int unit() const { return unit_; }
+  const std::string& operation() const { return operation_; }
+
+ private:
+  std::string file_;
+  int unit_;
+  std::string operation_;
+};
+
+// Ends the run on the spot with a return code (the error summary called from
+// inside a step). Caught in run().
+struct RunEnd {
+  int return_code;
+};
+
+struct DateTime {
+  int year = 1995, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+// Where a printer record goes.
+enum class PrinterMode {
+  Auto,  // the print spooler (lpr) when it is on the PATH, else the file PRN.TXT
+  File,  // always the file PRN.TXT in the working directory
+};
+
+// What the programs see of the machine. The real one wraps standard input,
+// standard output, the local clock and the current directory; tests build one
+// with a scripted keyboard, a captured screen, a fixed clock and a temporary
+// working directory.
+class System {
+ public:
+  // The real machine: std::cin, std::cout, local time, current directory,
+  // UTF-8 console output when the locale (LC_ALL, LC_CTYPE, LANG) says UTF-8.
+  System();
+  System(std::istream& keyboard, std::ostream& screen, std::function<DateTime()> clock,
+         std::filesystem::path workdir, bool utf8_console = false,
+         PrinterMode printer = PrinterMode::File);
+
+  std::istream& keyboard() const { return *keyboard_; }
+  std::ostream& screen() const { return *screen_; }
+  DateTime now() const { return clock_(); }
+  bool utf8_console() const { return utf8_; }
+  PrinterMode printer_mode() const { return printer_; }
+  const std::filesystem::path& workdir() const { return workdir_; }
+
+  // A file name as typed (trailing blanks dropped) made into a path: relative
+  // names are taken in the working directory. The name is used as a path,
+  // which is what the user typed it for.
+  std::filesystem::path resolve(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  // Removes a file; a missing file is no error.
+  void remove(std::string_view name) const;
+
+ private:
+  std::istream* keyboard_;
+  std::ostream* screen_;
+  std::function<DateTime()> clock_;
+  std::filesystem::path workdir_;
+  bool utf8_;
+  PrinterMode printer_;
+};
+
+// Device names that open devices rather than files (compared case-blind,
+// trailing blanks ignored, with or without a trailing colon).
+bool is_null_device(std::string_view name);
+bool is_printer_device(std::string_view name);
+
+// ---------------------------------------------------------------------------
+// Units
+
+class Unit {
+ public:
+  Unit(int number, std::string name) : number_(number), name_(std::move(name)) {}
+  virtual ~Unit() = default;
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
+  int number() const { return number_; }
+  const std::string& name() const { return name_; }
+  // Raises IoFailure naming this unit's file and the operation.
+  [[noreturn]] void fail(const std::string& operation) const;
+
+ private:
+  int number_;
+  std::string name_;
+};
+
+// A unit of text records: the screen, the keyboard, a disk text file, the
+// printer or the null device. Output records come through the layout sink
+// interface; carriage control and the code page 437 bytes are the sink's
+// business:
+//  - disk file: every record kept as it stands (column 1 included), ended by
+//    CR LF; a record written with the line left open ('$') gets no line end,
+//    the next record continues the line;
+//  - screen and printer: column 1 is carriage control (blank: next line,
+//    "0": one empty line first, "1": new page, "+": overprint, anything else:
+//    next line) and is not shown; on a UTF-8 screen the code page 437 bytes
+//    above 7Fh are shown as their UTF-8 characters;
+//  - null device: everything is discarded.
+// Input (disk file, keyboard): one record per line, LF or CR LF alike.
+class TextUnit : public Unit, public layout::Sink, public layout::LineSource {
+ public:
+  using Unit::Unit;
+  // layout::Sink
+  void record(std::string_view text, bool open) override = 0;
+  // layout::LineSource: the next line without its line end; false at the end
+  // of a file. The keyboard never returns false: the end of standard input
+  // raises IoFailure.
+  bool next_line(std::string& line) override = 0;
+  // Steps back one record (the next read returns the record read last).
+  virtual void backspace() = 0;
+  virtual void rewind() = 0;
+  // Ends the file after the record written or read last (truncates).
+  virtual void endfile() = 0;
+  // Writes out what is buffered.
+  virtual void flush() = 0;
+};
+
+// A direct-access file of fixed-length records: record n (from 1) at byte
+// (n - 1) x lrecl. A record written shorter than lrecl is zero-filled.
+// Reading a record that lies (even partly) beyond the end of the file raises
+// IoFailure.
+class DirectUnit : public Unit {
+ public:
+  using Unit::Unit;
+  virtual int lrecl() const = 0;
+  // Reads record n into out (out.size() <= lrecl bytes are taken from the
+  // start of the record).
+  virtual void read(int n, std::span<std::uint8_t> out) = 0;
+  // Writes record n: data (at most lrecl bytes) then zero bytes up to lrecl.
+  virtual void write(int n, std::span<const std::uint8_t> data) = 0;
+  virtual std::int64_t records() const = 0;  // whole records in the file
+  virtual void flush() = 0;
+};
+
+// The master library opened for direct access by line: record n is line n,
+// whatever the line end, a short line read as if padded with blanks to 80
+// columns. Opening is cheap: line starts are found when first needed.
+class TapeUnit : public Unit {
+ public:
+  using Unit::Unit;
+  // Line n (from 1) as 80 columns, blank-padded, line end removed. A record
+  // beyond the last line raises IoFailure.
+  virtual std::string_view line(std::int64_t n) = 0;
+  // Number of lines; finds every line start on first call.
+  virtual std::int64_t lines() = 0;
+  // False when n lies beyond the last line (no failure raised).
+  virtual bool has_line(std::int64_t n) = 0;
+};
+
+// A sequential file of binary records with the scratch-file framing:
+// the byte 4Bh first; each record as blocks of a length byte L, L data bytes
+// and L again (L = 81h for a full block of 128 bytes that more of the record
+// follows, else the count 0..128 of the record's last block); 82h after the
+// last record.
+class SeqUnit : public Unit {
+ public:
+  using Unit::Unit;
+  // Writes one record at the current position; it becomes the last record.
+  virtual void write(std::span<const std::uint8_t> data) = 0;
+  // Reads the next record; false at the end of the file. A file that is not
+  // framed as laid out raises IoFailure.
+  virtual bool read(std::vector<std::uint8_t>& data) = 0;
+  virtual void backspace() = 0;
+  virtual void rewind() = 0;
+  // Ends the file after the current record.
+  virtual void endfile() = 0;
+  virtual void flush() = 0;
+};
+
+enum class Status {
+  Old,      // must exist (IoFailure otherwise)
+  New,      // created; an existing file is replaced (the dialogs ask first)
+  Unknown,  // reused when present, created when missing
+  Scratch,  // created empty, deleted when the unit is closed
+};
+
+class Units {
+ public:
+  explicit Units(const System& sys);
+  ~Units();
+  Units(const Units&) = delete;
+  Units& operator=(const Units&) = delete;
+
+  const System& system() const { return sys_; }
+
+  // Connects the screen and the keyboard.
+  void connect_screen(int unit);
+  void connect_keyboard(int unit);
+  // A text unit on a file, or on NUL / PRN when the name says so.
+  void open_text(int unit, std::string_view name, Status status);
+  void open_null(int unit);
+  void open_printer(int unit);
+  void open_direct(int unit, std::string_view name, int lrecl, Status status);
+  void open_tape(int unit, std::string_view name);
+  void open_seq(int unit, std::string_view name, Status status);
+
+  // Closes the unit, keeping or deleting its file. Closing a unit that is not
+  // connected does nothing.
+  void close(int unit, bool keep = true);
+  bool connected(int unit) const;
+
+  // The unit as the kind asked for; a unit not connected, or of another kind,
+  // raises IoFailure.
+  TextUnit& text(int unit);
+  DirectUnit& direct(int unit);
+  TapeUnit& tape(int unit);
+  SeqUnit& seq(int unit);
+  Unit& unit(int unit);
+
+  static constexpr int kMaxUnit = 99;
+
+ private:
+  void put(int unit, std::unique_ptr<Unit> u);
+  const System& sys_;
+  std::unique_ptr<Unit> table_[kMaxUnit + 1];
+};
+
+// Runs a program's job: catches RunEnd (its return code) and IoFailure (one
+// line on the screen, return code 1), flushes the screen.
+int guarded(const System& sys, const std::function<int()>& job);
+
+}  // namespace io

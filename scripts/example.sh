@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the package and runs the example job in example-run/.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$here/build}"
+"$here/scripts/setup.sh" "$build"
+run="$here/example-run"
+rm -rf "$run"
+mkdir -p "$run"
+if [ -x "$here/example/run.sh" ]; then
+  "$here/example/run.sh" "$build" "$run"
+else
+  echo "No example job yet: the programs come with later work. The build is in $build."
+fi
