@@ -1,0 +1,26 @@
+# A program of the package: its steps as a static library <name>_core (every
+# .cpp of the folder but main.cpp), the executable from main.cpp, and its tests
+# (tests/*.cpp of the folder) as one GoogleTest program.
+function(package_program dir core exe)
+  set(src ${CMAKE_SOURCE_DIR}/${dir})
+  file(GLOB core_srcs CONFIGURE_DEPENDS ${src}/*.cpp)
+  list(FILTER core_srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(core_srcs)
+    add_library(${core} STATIC ${core_srcs})
+    target_link_libraries(${core} PUBLIC common ${ARGN})
+    if(EXISTS ${src}/main.cpp)
+      add_executable(${exe} ${src}/main.cpp)
+      target_link_libraries(${exe} PRIVATE ${core})
+    endif()
+    file(GLOB test_srcs CONFIGURE_DEPENDS ${src}/tests/*.cpp)
+    if(test_srcs)
+      add_executable(${core}_tests ${test_srcs})
+      target_link_libraries(${core}_tests PRIVATE ${core} testsupport GTest::gtest_main)
+      target_compile_definitions(${core}_tests PRIVATE
+        SHARED_DATA_DIR="${SHARED_DATA_DIR}"
+        TEST_SOURCE_DIR="${src}/tests"
+        GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/golden")
+      gtest_discover_tests(${core}_tests DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()
