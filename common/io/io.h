@@ -31,6 +31,10 @@ class IoFailure : public std::runtime_error {
   const std::string& file() const { return file_; }
   int unit() const { return unit_; }
   const std::string& operation() const { return operation_; }
+  // The one line shown on the console:
+  //   I/O FAILURE ON UNIT 4, FILE TEST.XSL: READ OF RECORD 12 BEYOND THE END OF THE FILE
+  // (", FILE ..." left out when the unit has no file).
+  std::string message() const { return what(); }
 
  private:
   std::string file_;
@@ -53,6 +57,11 @@ enum class PrinterMode {
   Auto,  // the print spooler (lpr) when it is on the PATH, else the file PRN.TXT
   File,  // always the file PRN.TXT in the working directory
 };
+
+// The console's line state shared by the screen and keyboard units (and by
+// guarded()), so that a prompt left open, an overprint or the user's Enter
+// are seen alike by all of them. Defined inside the platform layer.
+struct ConsoleState;
 
 // What the programs see of the machine. The real one wraps standard input,
 // standard output, the local clock and the current directory; tests build one
@@ -82,6 +91,11 @@ class System {
   // Removes a file; a missing file is no error.
   void remove(std::string_view name) const;
 
+  // Ends the screen line that the last screen record left open, if any, so
+  // that text written straight to screen() starts on a line of its own.
+  void end_screen_line() const;
+  ConsoleState& console_state() const { return *console_; }
+
  private:
   std::istream* keyboard_;
   std::ostream* screen_;
@@ -89,6 +103,7 @@ class System {
   std::filesystem::path workdir_;
   bool utf8_;
   PrinterMode printer_;
+  std::shared_ptr<ConsoleState> console_;
 };
 
 // Device names that open devices rather than files (compared case-blind,
@@ -241,9 +256,16 @@ class Units {
   static constexpr int kMaxUnit = 99;
 
  private:
-  void put(int unit, std::unique_ptr<Unit> u);
+  // Checks the unit number and closes what the unit had open.
+  void release(int unit);
+  void put(int unit, std::unique_ptr<Unit> u, std::filesystem::path file = {},
+           bool scratch = false);
   const System& sys_;
   std::unique_ptr<Unit> table_[kMaxUnit + 1];
+  // The file behind each unit (empty for devices), deleted at close when the
+  // unit is a scratch unit or the caller does not keep it.
+  std::filesystem::path files_[kMaxUnit + 1];
+  bool scratch_[kMaxUnit + 1] = {};
 };
 
 // Runs a program's job: catches RunEnd (its return code) and IoFailure (one

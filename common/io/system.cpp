@@ -1,0 +1,209 @@
+// The machine as the programs see it, the failure types and the helpers that
+// every unit kind shares.
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <system_error>
+
+#include "common/io/io.h"
+#include "common/io/io_internal.h"
+
+namespace io {
+
+namespace {
+
+std::string failure_line(const std::string& file, int unit, const std::string& operation) {
+  std::string s = "I/O FAILURE ON UNIT " + std::to_string(unit);
+  if (!file.empty()) s += ", FILE " + file;
+  s += ": ";
+  s += operation;
+  return s;
+}
+
+DateTime local_now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  return d;
+}
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// The locale variables in the order the C library consults them: the first
+// one set decides.
+bool locale_says_utf8() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v == nullptr || *v == '\0') continue;
+    std::string s = lower(v);
+    return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+bool is_device(std::string_view name, std::string_view device) {
+  name = detail::trim_right(name);
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  if (name.size() != device.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != device[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+IoFailure::IoFailure(std::string file, int unit, std::string operation)
+    : std::runtime_error(failure_line(file, unit, operation)),
+      file_(std::move(file)),
+      unit_(unit),
+      operation_(std::move(operation)) {}
+
+void Unit::fail(const std::string& operation) const { throw IoFailure(name_, number_, operation); }
+
+System::System()
+    : keyboard_(&std::cin),
+      screen_(&std::cout),
+      clock_(local_now),
+      workdir_(std::filesystem::current_path()),
+      utf8_(locale_says_utf8()),
+      printer_(PrinterMode::Auto),
+      console_(std::make_shared<ConsoleState>()) {}
+
+System::System(std::istream& keyboard, std::ostream& screen, std::function<DateTime()> clock,
+               std::filesystem::path workdir, bool utf8_console, PrinterMode printer)
+    : keyboard_(&keyboard),
+      screen_(&screen),
+      clock_(std::move(clock)),
+      workdir_(std::move(workdir)),
+      utf8_(utf8_console),
+      printer_(printer),
+      console_(std::make_shared<ConsoleState>()) {}
+
+std::filesystem::path System::resolve(std::string_view name) const {
+  std::filesystem::path p{std::string(detail::trim_right(name))};
+  if (p.is_relative()) return workdir_ / p;
+  return p;
+}
+
+bool System::exists(std::string_view name) const {
+  // The devices are there in every directory, as they were under DOS.
+  if (is_null_device(name) || is_printer_device(name)) return true;
+  std::error_code ec;
+  return std::filesystem::exists(resolve(name), ec);
+}
+
+void System::remove(std::string_view name) const {
+  if (is_null_device(name) || is_printer_device(name)) return;
+  std::error_code ec;
+  std::filesystem::remove(resolve(name), ec);
+}
+
+void System::end_screen_line() const {
+  if (console_->line != LineState::Fresh) {
+    *screen_ << '\n';
+    console_->line = LineState::Fresh;
+  }
+}
+
+bool is_null_device(std::string_view name) { return is_device(name, "NUL"); }
+bool is_printer_device(std::string_view name) { return is_device(name, "PRN"); }
+
+int guarded(const System& sys, const std::function<int()>& job) {
+  int rc = 0;
+  try {
+    rc = job();
+  } catch (const RunEnd& end) {
+    rc = end.return_code;
+  } catch (const IoFailure& failure) {
+    sys.end_screen_line();
+    sys.screen() << failure.message() << '\n';
+    rc = 1;
+  }
+  sys.end_screen_line();
+  sys.screen().flush();
+  return rc;
+}
+
+namespace detail {
+
+std::string_view trim_right(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string errno_text(int err) {
+  std::string s = std::strerror(err);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::FILE* open_file(const std::filesystem::path& path, Status status, int unit,
+                     const std::string& name, bool& created, bool& read_only) {
+  created = false;
+  read_only = false;
+  std::error_code ec;
+  const bool present = std::filesystem::exists(path, ec);
+  if (status == Status::Old && !present) {
+    throw IoFailure(name, unit, "OPEN FAILED: THE FILE DOES NOT EXIST");
+  }
+  std::FILE* f = nullptr;
+  if ((status == Status::Old || status == Status::Unknown) && present) {
+    f = std::fopen(path.c_str(), "r+b");
+    if (f == nullptr && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      f = std::fopen(path.c_str(), "rb");
+      read_only = f != nullptr;
+    }
+  } else {
+    f = std::fopen(path.c_str(), "w+b");
+    created = f != nullptr;
+  }
+  if (f == nullptr) throw IoFailure(name, unit, "OPEN FAILED: " + errno_text(errno));
+  return f;
+}
+
+LineState carriage_control(std::string& out, LineState state, std::string_view record, bool open,
+                           bool utf8) {
+  const char control = record.empty() ? ' ' : record.front();
+  const bool on_line = state != LineState::Fresh;
+  switch (control) {
+    case '+':
+      if (on_line) out += '\r';
+      break;
+    case '0':
+      if (on_line) out += '\n';
+      out += '\n';
+      break;
+    case '1':
+      if (on_line) out += '\n';
+      out += '\f';
+      break;
+    default:  // blank, and anything else, go to the next line
+      if (on_line) out += '\n';
+      break;
+  }
+  if (!record.empty()) record.remove_prefix(1);
+  if (utf8) {
+    for (char c : record) out += cp437_utf8(static_cast<unsigned char>(c));
+  } else {
+    out += record;
+  }
+  return open ? LineState::Prompt : LineState::Written;
+}
+
+}  // namespace detail
+}  // namespace io

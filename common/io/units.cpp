@@ -1,0 +1,131 @@
+// The unit table: unit numbers to open files and devices.
+#include <system_error>
+
+#include "common/io/io.h"
+#include "common/io/io_internal.h"
+
+namespace io {
+
+namespace {
+
+[[noreturn]] void unit_failure(int unit, const std::string& file, const std::string& what) {
+  throw IoFailure(file, unit, what);
+}
+
+template <class Kind>
+Kind& as_kind(const std::unique_ptr<Unit>& u, int unit, const char* kind) {
+  if (!u) unit_failure(unit, "", "THE UNIT IS NOT CONNECTED");
+  auto* k = dynamic_cast<Kind*>(u.get());
+  if (k == nullptr) unit_failure(unit, u->name(), std::string("THE UNIT IS NOT ") + kind);
+  return *k;
+}
+
+}  // namespace
+
+Units::Units(const System& sys) : sys_(sys) {}
+
+Units::~Units() {
+  for (int u = 0; u <= kMaxUnit; ++u) close(u, true);
+}
+
+void Units::release(int unit) {
+  if (unit < 0 || unit > kMaxUnit) {
+    unit_failure(unit, "", "UNIT NUMBER OUTSIDE 0 TO " + std::to_string(kMaxUnit));
+  }
+  close(unit, true);
+}
+
+void Units::put(int unit, std::unique_ptr<Unit> u, std::filesystem::path file, bool scratch) {
+  table_[unit] = std::move(u);
+  files_[unit] = std::move(file);
+  scratch_[unit] = scratch;
+}
+
+void Units::connect_screen(int unit) {
+  release(unit);
+  put(unit, detail::make_console(sys_, unit));
+}
+
+void Units::connect_keyboard(int unit) {
+  release(unit);
+  put(unit, detail::make_console(sys_, unit));
+}
+
+void Units::open_text(int unit, std::string_view name, Status status) {
+  if (is_null_device(name)) return open_null(unit);
+  if (is_printer_device(name)) return open_printer(unit);
+  release(unit);
+  const std::string n(detail::trim_right(name));
+  const std::filesystem::path path = sys_.resolve(n);
+  put(unit, detail::make_disk_text(path, unit, n, status), path, status == Status::Scratch);
+}
+
+void Units::open_null(int unit) {
+  release(unit);
+  put(unit, detail::make_null(unit));
+}
+
+void Units::open_printer(int unit) {
+  release(unit);
+  put(unit, detail::make_printer(sys_, unit));
+}
+
+void Units::open_direct(int unit, std::string_view name, int lrecl, Status status) {
+  release(unit);
+  const std::string n(detail::trim_right(name));
+  const std::filesystem::path path = sys_.resolve(n);
+  put(unit, detail::make_direct(path, unit, n, lrecl, status), path, status == Status::Scratch);
+}
+
+void Units::open_tape(int unit, std::string_view name) {
+  release(unit);
+  const std::string n(detail::trim_right(name));
+  // Read only: the file is never deleted through this unit.
+  put(unit, detail::make_tape(sys_.resolve(n), unit, n));
+}
+
+void Units::open_seq(int unit, std::string_view name, Status status) {
+  release(unit);
+  const std::string n(detail::trim_right(name));
+  const std::filesystem::path path = sys_.resolve(n);
+  put(unit, detail::make_seq(path, unit, n, status), path, status == Status::Scratch);
+}
+
+void Units::close(int unit, bool keep) {
+  if (unit < 0 || unit > kMaxUnit || !table_[unit]) return;
+  table_[unit].reset();  // the unit's own close: buffers out, file closed
+  if ((!keep || scratch_[unit]) && !files_[unit].empty()) {
+    std::error_code ec;
+    std::filesystem::remove(files_[unit], ec);
+  }
+  files_[unit].clear();
+  scratch_[unit] = false;
+}
+
+bool Units::connected(int unit) const {
+  return unit >= 0 && unit <= kMaxUnit && table_[unit] != nullptr;
+}
+
+Unit& Units::unit(int unit) {
+  if (!connected(unit)) unit_failure(unit, "", "THE UNIT IS NOT CONNECTED");
+  return *table_[unit];
+}
+
+TextUnit& Units::text(int unit) {
+  this->unit(unit);
+  return as_kind<TextUnit>(table_[unit], unit, "A TEXT UNIT");
+}
+DirectUnit& Units::direct(int unit) {
+  this->unit(unit);
+  return as_kind<DirectUnit>(table_[unit], unit, "A DIRECT-ACCESS UNIT");
+}
+TapeUnit& Units::tape(int unit) {
+  this->unit(unit);
+  return as_kind<TapeUnit>(table_[unit], unit, "A LIBRARY UNIT READ BY LINE");
+}
+SeqUnit& Units::seq(int unit) {
+  this->unit(unit);
+  return as_kind<SeqUnit>(table_[unit], unit, "A SEQUENTIAL RECORD UNIT");
+}
+
+}  // namespace io

@@ -1,0 +1,358 @@
+// Parsing a layout into its program, and the per-thread cache of programs.
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "common/layout/program.h"
+
+namespace layout::detail {
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Counts beyond this are nonsense in a layout; clamping keeps the
+// interpreters' arithmetic in range whatever the text says.
+constexpr std::int32_t kCountMax = 1 << 20;
+
+class Parser {
+ public:
+  Parser(std::string_view text, Program& out) : s_(text), p_(out) {}
+
+  void run() {
+    items(0);
+    unwrap_outer_group();
+    find_reversion();
+  }
+
+ private:
+  bool at_end() const { return i_ >= s_.size(); }
+  char peek() const { return at_end() ? '\0' : s_[i_]; }
+
+  // Blanks outside texts mean nothing in a layout.
+  void skip_blanks() {
+    while (!at_end() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+
+  // An unsigned number, blanks allowed between its digits; -1 when none.
+  std::int32_t number() {
+    skip_blanks();
+    if (!is_digit(peek())) return -1;
+    std::int64_t v = 0;
+    while (!at_end()) {
+      char c = s_[i_];
+      if (is_digit(c)) {
+        v = v * 10 + (c - '0');
+        if (v > kCountMax) v = kCountMax;
+        ++i_;
+      } else if (c == ' ' || c == '\t') {
+        std::size_t j = i_;
+        while (j < s_.size() && (s_[j] == ' ' || s_[j] == '\t')) ++j;
+        if (j < s_.size() && is_digit(s_[j])) {
+          i_ = j;
+        } else {
+          break;
+        }
+      } else {
+        break;
+      }
+    }
+    return static_cast<std::int32_t>(v);
+  }
+
+  void push(const Op& op) { p_.ops.push_back(op); }
+
+  void literal(std::string_view text, std::int32_t rep) {
+    Op op;
+    op.kind = OpKind::Literal;
+    op.rep = rep;
+    op.link = static_cast<std::int32_t>(p_.texts.size());
+    op.len = static_cast<std::int32_t>(text.size());
+    p_.texts.append(text);
+    push(op);
+  }
+
+  // A quoted text; a doubled quote stands for one quote.
+  void quoted(std::int32_t rep) {
+    char q = s_[i_++];
+    std::string text;
+    while (!at_end()) {
+      char c = s_[i_++];
+      if (c == q) {
+        if (peek() == q) {
+          text.push_back(q);
+          ++i_;
+        } else {
+          break;
+        }
+      } else {
+        text.push_back(c);
+      }
+    }
+    literal(text, rep);
+  }
+
+  // w[.d][Ee] after a numeric code.
+  void numeric(Op& op, bool with_exponent) {
+    op.w = number();
+    skip_blanks();
+    if (peek() == '.') {
+      ++i_;
+      op.d = number();
+      if (op.d < 0) op.d = 0;
+    }
+    if (with_exponent) {
+      skip_blanks();
+      if (upper(peek()) == 'E') {
+        std::size_t save = i_;
+        ++i_;
+        std::int32_t e = number();
+        if (e >= 0) {
+          op.e = e;
+        } else {
+          i_ = save;
+        }
+      }
+    }
+  }
+
+  void items(int depth) {
+    if (depth > p_.max_depth) p_.max_depth = depth;
+    for (;;) {
+      skip_blanks();
+      while (peek() == ',') {
+        ++i_;
+        skip_blanks();
+      }
+      if (at_end()) return;
+      char c = peek();
+      if (c == ')') {
+        ++i_;
+        if (depth > 0) return;
+        continue;  // a stray parenthesis: nothing to close
+      }
+      int sign = 1;
+      if (c == '+' || c == '-') {
+        sign = c == '-' ? -1 : 1;
+        ++i_;
+      }
+      std::int32_t count = number();
+      bool counted = count >= 0;
+      skip_blanks();
+      if (at_end()) return;
+      c = upper(peek());
+      Op op;
+      op.rep = counted ? count : 1;
+      switch (c) {
+        case 'P':
+          ++i_;
+          op.kind = OpKind::Scale;
+          op.rep = 1;
+          op.d = sign * (counted ? count : 0);
+          push(op);
+          break;
+        case '(': {
+          ++i_;
+          op.kind = OpKind::GroupBegin;
+          op.counted = counted;
+          std::size_t begin = p_.ops.size();
+          push(op);
+          items(depth + 1);
+          Op end;
+          end.kind = OpKind::GroupEnd;
+          end.link = static_cast<std::int32_t>(begin);
+          p_.ops[begin].link = static_cast<std::int32_t>(p_.ops.size());
+          push(end);
+          break;
+        }
+        case '\'':
+        case '"':
+          quoted(op.rep);
+          break;
+        case 'H': {
+          ++i_;
+          std::size_t n = counted ? static_cast<std::size_t>(count) : 0;
+          if (n > s_.size() - i_) n = s_.size() - i_;
+          literal(s_.substr(i_, n), 1);
+          i_ += n;
+          break;
+        }
+        case 'X':
+          ++i_;
+          op.kind = OpKind::Skip;
+          op.d = op.rep;
+          op.rep = 1;
+          push(op);
+          break;
+        case '/':
+          ++i_;
+          op.kind = OpKind::Slash;
+          push(op);
+          break;
+        case ':':
+          ++i_;
+          op.kind = OpKind::Colon;
+          op.rep = 1;
+          push(op);
+          break;
+        case '$':
+          ++i_;
+          p_.leave_open = true;
+          break;
+        case 'T': {
+          ++i_;
+          skip_blanks();
+          char c2 = upper(peek());
+          if (c2 == 'L' || c2 == 'R') {
+            ++i_;
+            op.kind = c2 == 'L' ? OpKind::Back : OpKind::Skip;
+          } else {
+            op.kind = OpKind::Tab;
+          }
+          op.rep = 1;
+          op.d = number();
+          if (op.d < 0) op.d = op.kind == OpKind::Tab ? 1 : 0;
+          push(op);
+          break;
+        }
+        case 'I':
+          ++i_;
+          op.kind = OpKind::Int;
+          numeric(op, false);
+          push(op);
+          break;
+        case 'F':
+        case 'E':
+        case 'D':
+        case 'G':
+          ++i_;
+          op.kind = c == 'F'   ? OpKind::Fixed
+                    : c == 'E' ? OpKind::Expo
+                    : c == 'D' ? OpKind::DExpo
+                               : OpKind::General;
+          numeric(op, c == 'E' || c == 'G');
+          if (op.d < 0) op.d = 0;
+          push(op);
+          break;
+        case 'A':
+          ++i_;
+          op.kind = OpKind::Text;
+          op.w = number();
+          push(op);
+          break;
+        case 'L':
+          ++i_;
+          op.kind = OpKind::Logical;
+          op.w = number();
+          push(op);
+          break;
+        case 'B': {
+          ++i_;
+          skip_blanks();
+          char c2 = upper(peek());
+          if (c2 == 'N' || c2 == 'Z') {
+            ++i_;
+            op.kind = c2 == 'N' ? OpKind::BlankNull : OpKind::BlankZero;
+            op.rep = 1;
+            push(op);
+          }
+          break;
+        }
+        case 'S': {
+          // Sign control: the plain form is the only one the programs use.
+          ++i_;
+          char c2 = upper(peek());
+          if (c2 == 'P' || c2 == 'S') ++i_;
+          break;
+        }
+        default:
+          ++i_;  // not a code of the notation: passed over
+          break;
+      }
+    }
+  }
+
+  // "(I3,F5.1)" and "I3,F5.1" are the same layout: a single uncounted group
+  // around everything is the layout's own parentheses.
+  void unwrap_outer_group() {
+    auto& ops = p_.ops;
+    if (ops.size() < 2 || ops.front().kind != OpKind::GroupBegin || ops.front().counted) return;
+    if (static_cast<std::size_t>(ops.front().link) != ops.size() - 1) return;
+    ops.pop_back();
+    ops.erase(ops.begin());
+    for (auto& op : ops) {
+      if (op.kind == OpKind::GroupBegin || op.kind == OpKind::GroupEnd) --op.link;
+    }
+    if (p_.max_depth > 0) --p_.max_depth;
+  }
+
+  // When items remain at the end, the layout goes on from the group that
+  // the last right parenthesis before the end closes (with its count), or
+  // from the start when there is no group.
+  void find_reversion() {
+    int depth = 0;
+    p_.revert = 0;
+    for (std::size_t k = 0; k < p_.ops.size(); ++k) {
+      const Op& op = p_.ops[k];
+      if (op.kind == OpKind::GroupBegin) {
+        if (depth == 0) p_.revert = k;
+        ++depth;
+      } else if (op.kind == OpKind::GroupEnd) {
+        --depth;
+      }
+    }
+  }
+
+  std::string_view s_;
+  Program& p_;
+  std::size_t i_ = 0;
+};
+
+struct Cache {
+  std::unordered_map<std::string_view, std::unique_ptr<Program>> map;
+  std::array<const Program*, 4> recent{};
+  std::size_t next = 0;
+};
+
+}  // namespace
+
+void parse(std::string_view layout, Program& out) {
+  out.key.assign(layout);
+  out.ops.clear();
+  out.texts.clear();
+  out.revert = 0;
+  out.leave_open = false;
+  out.max_depth = 0;
+  Parser(out.key, out).run();
+}
+
+const Program& compiled(std::string_view layout) {
+  thread_local Cache cache;
+  // The same few layouts come again and again: look at the last ones first,
+  // comparing the text itself (a layout may be built in a reused buffer).
+  for (const Program* p : cache.recent) {
+    if (p != nullptr && p->key.size() == layout.size() &&
+        std::memcmp(p->key.data(), layout.data(), layout.size()) == 0) {
+      return *p;
+    }
+  }
+  const Program* found;
+  auto it = cache.map.find(layout);
+  if (it != cache.map.end()) {
+    found = it->second.get();
+  } else {
+    auto prog = std::make_unique<Program>();
+    parse(layout, *prog);
+    found = prog.get();
+    std::string_view key = prog->key;
+    cache.map.emplace(key, std::move(prog));
+  }
+  cache.recent[cache.next] = found;
+  cache.next = (cache.next + 1) % cache.recent.size();
+  return *found;
+}
+
+}  // namespace layout::detail

@@ -1,0 +1,74 @@
+// The compiled form of a layout, shared by the writer and the reader.
+//
+// A layout is parsed once into a flat list of operations; groups are a begin
+// and an end operation that point at each other, so that the interpreters
+// run over the list with a small stack of repeat counters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace layout::detail {
+
+enum class OpKind : std::uint8_t {
+  Int,         // Iw, Iw.m
+  Fixed,       // Fw.d
+  Expo,        // Ew.d, Ew.dEe
+  DExpo,       // Dw.d
+  General,     // Gw.d, Gw.dEe
+  Text,        // A, Aw
+  Logical,     // Lw
+  Literal,     // a quoted text or an nH Hollerith text
+  Skip,        // nX, TRn
+  Back,        // TLn
+  Tab,         // Tn
+  Scale,       // kP
+  BlankNull,   // BN
+  BlankZero,   // BZ
+  Slash,       // /
+  Colon,       // :
+  GroupBegin,  // n(
+  GroupEnd,    // )
+};
+
+struct Op {
+  OpKind kind = OpKind::Literal;
+  // The repeat count of a data code, a literal or a slash; the count of a group.
+  std::int32_t rep = 1;
+  // Field width; -1 when not given (A without a width, I or F without one).
+  std::int32_t w = -1;
+  // Decimals (F, E, D, G), the minimum digits of Iw.m (-1 when not given),
+  // the column or the count of a position code, the scale factor of kP.
+  std::int32_t d = -1;
+  // Exponent digits of Ew.dEe (-1 when not given).
+  std::int32_t e = -1;
+  // GroupBegin: index of its GroupEnd; GroupEnd: index of its GroupBegin;
+  // Literal: offset of the text in Program::texts.
+  std::int32_t link = 0;
+  // Literal: length of the text.
+  std::int32_t len = 0;
+  // GroupBegin: a count was written in front of the parenthesis.
+  bool counted = false;
+
+  bool is_data() const { return kind <= OpKind::Logical; }
+};
+
+struct Program {
+  std::string key;  // the layout text as written
+  std::vector<Op> ops;
+  std::string texts;        // the literal texts, one after the other
+  std::size_t revert = 0;   // where the layout goes on when items remain
+  bool leave_open = false;  // a '$' was given
+  int max_depth = 0;        // deepest nesting of groups
+};
+
+// The program of a layout, parsed on first use and kept for the life of the
+// thread (the programs' layouts are a fixed, small set).
+const Program& compiled(std::string_view layout);
+
+// Parses without caching (exposed for the tests of the parser's corners).
+void parse(std::string_view layout, Program& out);
+
+}  // namespace layout::detail

@@ -1,0 +1,461 @@
+// Input through a layout, and free-form reads.
+//
+// A numeric field is scanned once: its significant digits are gathered and
+// the decimal exponent worked out (point, implied decimals, exponent, scale
+// factor); the value is then made exactly when the digits and the power of
+// ten are both exact in the target type (one correctly rounded operation),
+// and by std::from_chars on the gathered digits otherwise. Either way the
+// result is the nearest value of the target type.
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "common/layout/layout.h"
+#include "common/layout/program.h"
+
+namespace layout {
+
+namespace {
+
+using detail::Op;
+using detail::OpKind;
+using detail::Program;
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// What a scan of a numeric field found.
+struct Decimal {
+  bool neg = false;
+  bool digit = false;  // at least one mantissa digit was written
+  // Significant digits (leading zeros dropped, trailing zeros kept out and
+  // counted into exp10). Only the first kMaxDigits are kept; the rest only
+  // tell whether anything non-zero follows.
+  static constexpr int kMaxDigits = 800;
+  char digits[kMaxDigits + 2];
+  int ndig = 0;
+  bool sticky = false;   // a non-zero digit beyond kMaxDigits
+  std::int64_t exp10 = 0;  // value = 0? digits x 10^exp10
+  std::uint64_t mant = 0;  // the first 19 digits as an integer
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Scans an Fw.d field. Blanks::Null drops blanks; Blanks::Zero reads them
+// as zeros (leading ones are harmless either way). Without a point the last
+// d digits are decimals; without an exponent the scale factor k divides the
+// value by 10^k. The exponent is a letter (E, D, Q, either case) with an
+// optional sign, or a sign alone, and needs at least one digit.
+bool scan_real(std::string_view f, int d, Blanks blanks, int k, Decimal& out) {
+  const char* p = f.data();
+  const char* end = p + f.size();
+  while (p < end && *p == ' ') ++p;
+  if (p < end && (*p == '+' || *p == '-')) {
+    out.neg = *p == '-';
+    ++p;
+  }
+  const bool zero_blanks = blanks == Blanks::Zero;
+  bool point = false;
+  std::int64_t frac = 0;  // digits after the point
+  int trailing_zeros = 0;   // zeros since the last non-zero digit
+  for (; p < end; ++p) {
+    char c = *p;
+    if (c == ' ') {
+      if (!zero_blanks) continue;
+      c = '0';
+    }
+    if (is_digit(c)) {
+      out.digit = true;
+      if (point) ++frac;
+      if (c == '0') {
+        if (out.ndig > 0 || out.sticky) ++trailing_zeros;
+        continue;
+      }
+      // A non-zero digit: the zeros before it are significant after all.
+      while (trailing_zeros > 0) {
+        if (out.ndig < Decimal::kMaxDigits) {
+          if (out.ndig < 19) out.mant *= 10;
+          out.digits[out.ndig++] = '0';
+        } else {
+          ++out.exp10;
+        }
+        --trailing_zeros;
+      }
+      if (out.ndig < Decimal::kMaxDigits) {
+        if (out.ndig < 19) out.mant = out.mant * 10 + static_cast<std::uint64_t>(c - '0');
+        out.digits[out.ndig++] = c;
+      } else {
+        out.sticky = true;
+        ++out.exp10;
+      }
+    } else if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  out.exp10 += trailing_zeros;
+  out.exp10 -= point ? frac : d;
+
+  if (p < end) {
+    char c = *p;
+    bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+    if (!letter && c != '+' && c != '-') return false;
+    if (!out.digit) return false;  // an exponent needs a number in front
+    ++p;
+    // After a letter, blanks may come before the sign.
+    if (letter) {
+      while (p < end && *p == ' ' && !zero_blanks) ++p;
+    }
+    bool eneg = false;
+    if (letter && p < end && (*p == '+' || *p == '-')) {
+      eneg = *p == '-';
+      ++p;
+    } else if (!letter) {
+      eneg = c == '-';
+    }
+    std::int64_t ev = 0;
+    bool edigit = false;
+    for (; p < end; ++p) {
+      char ch = *p;
+      if (ch == ' ') {
+        if (!zero_blanks) continue;
+        ch = '0';
+      }
+      if (!is_digit(ch)) return false;
+      edigit = true;
+      if (ev < 100000000) ev = ev * 10 + (ch - '0');
+    }
+    if (!edigit) return false;
+    out.exp10 += eneg ? -ev : ev;
+  } else {
+    out.exp10 -= k;
+  }
+  return true;
+}
+
+// The digits with a decimal exponent, as from_chars reads them.
+template <class T>
+bool convert_slow(const Decimal& dec, T& value) {
+  char buf[Decimal::kMaxDigits + 32];
+  std::memcpy(buf, dec.digits, static_cast<std::size_t>(dec.ndig));
+  std::size_t n = static_cast<std::size_t>(dec.ndig);
+  std::int64_t e = dec.exp10;
+  if (dec.sticky) {
+    // A trailing 1 stands for the non-zero digits beyond those kept: it
+    // breaks a false tie the same way they do.
+    buf[n++] = '1';
+    --e;
+  }
+  buf[n++] = 'e';
+  auto r = std::to_chars(buf + n, buf + sizeof buf, e);
+  T v{};
+  auto res = std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Out of range one way or the other: the position of the first digit says which.
+    if (static_cast<std::int64_t>(dec.ndig) + e > 0) return false;
+    v = T(0);
+  } else if (res.ec != std::errc()) {
+    return false;
+  }
+  value = dec.neg ? -v : v;
+  return true;
+}
+
+bool convert(const Decimal& dec, double& value) {
+  if (dec.ndig == 0) {
+    value = dec.neg ? -0.0 : 0.0;
+    return true;
+  }
+  // Digits and power of ten both exact: one rounding, so the nearest double.
+  if (dec.ndig <= 15 && dec.exp10 >= -22 && dec.exp10 <= 22) {
+    double m = static_cast<double>(dec.mant);
+    double v = dec.exp10 >= 0 ? m * kPow10[dec.exp10] : m / kPow10[-dec.exp10];
+    value = dec.neg ? -v : v;
+    return true;
+  }
+  if (dec.exp10 > 400) return false;
+  if (static_cast<std::int64_t>(dec.ndig) + dec.exp10 < -400) {
+    value = dec.neg ? -0.0 : 0.0;
+    return true;
+  }
+  return convert_slow(dec, value);
+}
+
+bool convert(const Decimal& dec, float& value) {
+  if (dec.ndig == 0) {
+    value = dec.neg ? -0.0f : 0.0f;
+    return true;
+  }
+  if (dec.ndig <= 7 && dec.exp10 >= -10 && dec.exp10 <= 10) {
+    float m = static_cast<float>(dec.mant);
+    float v = dec.exp10 >= 0 ? m * kPow10f[dec.exp10] : m / kPow10f[-dec.exp10];
+    value = dec.neg ? -v : v;
+    return true;
+  }
+  if (dec.exp10 > 400) return false;
+  if (static_cast<std::int64_t>(dec.ndig) + dec.exp10 < -400) {
+    value = dec.neg ? -0.0f : 0.0f;
+    return true;
+  }
+  return convert_slow(dec, value);
+}
+
+template <class T>
+bool read_real(std::string_view field, int d, Blanks blanks, int k, T& value) {
+  Decimal dec;
+  if (!scan_real(field, d, blanks, k, dec)) return false;
+  return convert(dec, value);
+}
+
+// An Iw field: optional sign and digits; blanks as for reals.
+bool read_int(std::string_view f, Blanks blanks, std::int32_t& value, bool* digit = nullptr) {
+  const char* p = f.data();
+  const char* end = p + f.size();
+  while (p < end && *p == ' ') ++p;
+  bool neg = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    neg = *p == '-';
+    ++p;
+  }
+  std::int64_t v = 0;
+  bool any = false;
+  for (; p < end; ++p) {
+    char c = *p;
+    if (c == ' ') {
+      if (blanks == Blanks::Null) continue;
+      c = '0';
+    }
+    if (!is_digit(c)) return false;
+    any = true;
+    v = v * 10 + (c - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (neg) v = -v;
+  if (v > std::numeric_limits<std::int32_t>::max()) return false;
+  if (digit != nullptr) *digit = any;
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+// Reads one field into one target. A target of another kind than the code
+// is read as well as it can be (a number through A, an integer through F):
+// the layouts are the program's own, so this is a slip, not bad input.
+bool read_field(std::string_view field, const Op& op, Blanks blanks, int scale, const Target& t) {
+  switch (t.kind) {
+    case Target::Kind::Text:
+      *static_cast<std::string*>(t.p) = field;
+      if (op.w > 0 && field.size() < static_cast<std::size_t>(op.w)) {
+        static_cast<std::string*>(t.p)->append(static_cast<std::size_t>(op.w) - field.size(), ' ');
+      }
+      return true;
+    case Target::Kind::Int32:
+      return read_int(field, blanks, *static_cast<std::int32_t*>(t.p));
+    case Target::Kind::Real32:
+      return read_real(field, op.kind == OpKind::Text || op.kind == OpKind::Int ? 0 : op.d, blanks,
+                       scale, *static_cast<float*>(t.p));
+    case Target::Kind::Real64:
+      return read_real(field, op.kind == OpKind::Text || op.kind == OpKind::Int ? 0 : op.d, blanks,
+                       scale, *static_cast<double*>(t.p));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool read_real_field(std::string_view field, int d, Blanks blanks, double& value) {
+  return read_real(field, d, blanks, 0, value);
+}
+
+bool read_int_field(std::string_view field, Blanks blanks, std::int32_t& value) {
+  return read_int(field, blanks, value);
+}
+
+bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
+                std::span<const Target> targets) {
+  const Program& prog = detail::compiled(layout);
+  struct Frame {
+    std::int32_t begin;
+    std::int32_t left;
+  };
+  Frame small_stack[16];
+  std::vector<Frame> big_stack;
+  Frame* stack = small_stack;
+  if (prog.max_depth > 16) {
+    big_stack.resize(static_cast<std::size_t>(prog.max_depth) + 1);
+    stack = big_stack.data();
+  }
+  int sp = 0;
+
+  const Op* ops = prog.ops.data();
+  const std::size_t nops = prog.ops.size();
+  const std::size_t n = targets.size();
+  const std::size_t size = record.size();
+  std::size_t idx = 0;
+  std::size_t pc = 0;
+  std::size_t pos = 0;
+  int scale = 0;
+
+  // One record is all there is: the read ends at the end of the layout or
+  // at a '/', and targets beyond that keep their values.
+  while (pc < nops && idx < n) {
+    const Op& op = ops[pc];
+    if (op.is_data()) {
+      for (std::int32_t r = 0; r < op.rep && idx < n; ++r) {
+        std::size_t w = op.w >= 0 ? static_cast<std::size_t>(op.w) : (size > pos ? size - pos : 0);
+        // What lies past the end of the record is no part of the field.
+        std::string_view field;
+        if (pos < size) field = record.substr(pos, w);
+        if (!read_field(field, op, blanks, scale, targets[idx])) return false;
+        ++idx;
+        pos += w;
+      }
+      ++pc;
+      continue;
+    }
+    switch (op.kind) {
+      case OpKind::Literal:
+        pos += static_cast<std::size_t>(op.len) * static_cast<std::size_t>(op.rep);
+        break;
+      case OpKind::Skip:
+        pos += static_cast<std::size_t>(op.d);
+        break;
+      case OpKind::Back:
+        pos = pos > static_cast<std::size_t>(op.d) ? pos - static_cast<std::size_t>(op.d) : 0;
+        break;
+      case OpKind::Tab:
+        pos = op.d > 0 ? static_cast<std::size_t>(op.d) - 1 : 0;
+        break;
+      case OpKind::Scale:
+        scale = op.d;
+        break;
+      case OpKind::BlankNull:
+        blanks = Blanks::Null;
+        break;
+      case OpKind::BlankZero:
+        blanks = Blanks::Zero;
+        break;
+      case OpKind::Slash:
+        return true;
+      case OpKind::GroupBegin:
+        if (op.rep <= 0) {
+          pc = static_cast<std::size_t>(op.link) + 1;
+          continue;
+        }
+        stack[sp++] = Frame{static_cast<std::int32_t>(pc), op.rep};
+        break;
+      case OpKind::GroupEnd:
+        if (sp > 0 && --stack[sp - 1].left > 0) {
+          pc = static_cast<std::size_t>(stack[sp - 1].begin) + 1;
+          continue;
+        }
+        if (sp > 0) --sp;
+        break;
+      default:
+        break;
+    }
+    ++pc;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Free-form reads
+
+namespace {
+
+bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+
+// A quoted text value: the quotes removed, a doubled quote read as one.
+bool unquote(std::string_view tok, std::string& out) {
+  char q = tok.front();
+  out.clear();
+  for (std::size_t i = 1; i < tok.size(); ++i) {
+    if (tok[i] == q) {
+      if (i + 1 < tok.size() && tok[i + 1] == q) {
+        out.push_back(q);
+        ++i;
+      } else {
+        return i + 1 == tok.size();
+      }
+    } else {
+      out.push_back(tok[i]);
+    }
+  }
+  return false;
+}
+
+bool take_value(std::string_view tok, const Target& t) {
+  switch (t.kind) {
+    case Target::Kind::Int32: {
+      bool digit = false;
+      std::int32_t v = 0;
+      if (!read_int(tok, Blanks::Null, v, &digit) || !digit) return false;
+      *static_cast<std::int32_t*>(t.p) = v;
+      return true;
+    }
+    case Target::Kind::Real32:
+    case Target::Kind::Real64: {
+      Decimal dec;
+      if (!scan_real(tok, 0, Blanks::Null, 0, dec) || !dec.digit) return false;
+      if (t.kind == Target::Kind::Real32) return convert(dec, *static_cast<float*>(t.p));
+      return convert(dec, *static_cast<double*>(t.p));
+    }
+    case Target::Kind::Text:
+      if (tok.front() == '\'' || tok.front() == '"') return unquote(tok, *static_cast<std::string*>(t.p));
+      *static_cast<std::string*>(t.p) = tok;
+      return true;
+  }
+  return false;
+}
+
+// The end of a token starting at i: a separator, or for a quoted text the
+// closing quote (a doubled quote does not close it).
+std::size_t token_end(const std::string& line, std::size_t i) {
+  char q = line[i];
+  if (q == '\'' || q == '"') {
+    std::size_t j = i + 1;
+    while (j < line.size()) {
+      if (line[j] == q) {
+        if (j + 1 < line.size() && line[j + 1] == q) {
+          j += 2;
+          continue;
+        }
+        return j + 1;
+      }
+      ++j;
+    }
+    return j;
+  }
+  std::size_t j = i;
+  while (j < line.size() && !is_separator(line[j])) ++j;
+  return j;
+}
+
+}  // namespace
+
+FreeStatus read_free_items(LineSource& src, std::span<const Target> targets) {
+  std::string line;
+  // A read with nothing to take still passes over one line.
+  if (!src.next_line(line)) return FreeStatus::End;
+  std::size_t i = 0;
+  for (const Target& t : targets) {
+    for (;;) {
+      while (i < line.size() && is_separator(line[i])) ++i;
+      if (i < line.size()) break;
+      if (!src.next_line(line)) return FreeStatus::End;
+      i = 0;
+    }
+    std::size_t j = token_end(line, i);
+    if (!take_value(std::string_view(line).substr(i, j - i), t)) return FreeStatus::Bad;
+    i = j;
+  }
+  return FreeStatus::Ok;
+}
+
+}  // namespace layout

@@ -1,0 +1,144 @@
+// The SAND II boundaries, the weighting spectrum in group form, the group
+// fluxes and the search of an energy in the boundaries.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "libprep/group_collapse.h"
+
+namespace kelo {
+namespace {
+
+// One decade of the SAND II structure.
+constexpr std::array<float, 45> MANTAB = {
+    1.0f,  1.05f, 1.1f,  1.15f, 1.2f,  1.275f, 1.35f, 1.425f, 1.5f,  1.6f,  1.7f,  1.8f,
+    1.9f,  2.0f,  2.1f,  2.2f,  2.3f,  2.4f,   2.55f, 2.7f,   2.8f,  3.0f,  3.2f,  3.4f,
+    3.6f,  3.8f,  4.0f,  4.25f, 4.5f,  4.75f,  5.0f,  5.25f,  5.5f,  5.75f, 6.0f,  6.3f,
+    6.6f,  6.9f,  7.2f,  7.6f,  8.0f,  8.4f,   8.8f,  9.2f,   9.6f};
+
+// 10.0 raised to an integer power in 32-bit: the positive powers are exact,
+// a negative one is one correctly rounded division.
+float pow10f(int n) {
+  float p = 1.0f;
+  for (int i = 0; i < (n < 0 ? -n : n); ++i) p *= 10.0f;
+  return n < 0 ? 1.0f / p : p;
+}
+
+}  // namespace
+
+void SANDGRID(SANDDATA& sd) {
+  std::size_t k = 0;
+  for (int d = 1; d <= 10; ++d) {
+    const float p = pow10f(d - 5);
+    for (float m : MANTAB) sd.EB[k++] = m * p;
+  }
+  sd.EB[450] = 1.0e6f;  // EB(451)
+  for (int kk = 452; kk <= kSandPoints; ++kk)
+    sd.EB[static_cast<std::size_t>(kk - 1)] = static_cast<float>(kk - 441) * 1.0e5f;
+}
+
+void WSPGROUP(SANDDATA& sd) {
+  for (std::size_t j = 0; j < static_cast<std::size_t>(kSandGroups); ++j)
+    sd.WSP[j] = (sd.EB[j + 1] - sd.EB[j]) * sd.WSP[j] * 1.0e-6f;
+}
+
+float OVERLAP(const SANDDATA& sd, const USERGRP& ug, int j, int k) {
+  const float elo = sd.EB[static_cast<std::size_t>(j - 1)];
+  const float ehi = sd.EB[static_cast<std::size_t>(j)];
+  const float glo = ug.EGRP[static_cast<std::size_t>(k - 1)];
+  const float ghi = ug.EGRP[static_cast<std::size_t>(k)];
+  const float num = std::min(ehi, ghi) - std::max(elo, glo);
+  const float width = ehi - elo;
+  return num / width;
+}
+
+void GRPFLUX(const SANDDATA& sd, USERGRP& ug) {
+  for (int k = 1; k <= ug.NG; ++k) {
+    double phi = 0.0;
+    const float glo = ug.EGRP[static_cast<std::size_t>(k - 1)];
+    const float ghi = ug.EGRP[static_cast<std::size_t>(k)];
+    for (int j = 1; j <= kSandGroups; ++j) {
+      if (sd.EB[static_cast<std::size_t>(j - 1)] >= ghi) break;
+      if (sd.EB[static_cast<std::size_t>(j)] > glo)
+        phi += static_cast<double>(sd.WSP[static_cast<std::size_t>(j - 1)]) *
+               static_cast<double>(OVERLAP(sd, ug, j, k));
+    }
+    ug.PHIU[static_cast<std::size_t>(k - 1)] = phi;
+  }
+}
+
+void GRIDHUNT(const SANDDATA& sd, GridHuntState& state, float X, std::int32_t& J,
+              std::int32_t& IFLAG) {
+  auto eb = [&sd](int i) { return sd.EB[static_cast<std::size_t>(i - 1)]; };
+  constexpr int top = kSandGroups;  // 640: the search works on EB(1..640)
+  int jl = state.jl;
+  int jh = jl + 1;
+  if (jh >= top) {
+    if (X >= eb(top)) {
+      J = top;
+      IFLAG = 1;
+      return;
+    }
+    jl = top - 1;
+    jh = top;
+  }
+  if (eb(jh) > X) {
+    // Downwards.
+    if (eb(jl) <= X) {
+      state.jl = jl;
+      J = jl;
+      IFLAG = 0;
+      return;
+    }
+    int step = 1;
+    jh = jl;
+    jl = jh - step;
+    while (jl > 1 && eb(jl) > X) {
+      step *= 2;
+      jh = jl;
+      jl = jh - step;
+    }
+    if (jl <= 1) {
+      jl = 1;
+      if (X < eb(1)) {
+        state.jl = 1;
+        J = 1;
+        IFLAG = -1;
+        return;
+      }
+    }
+  } else {
+    // Upwards.
+    int step = 1;
+    jl = jh;
+    jh = jl + step;
+    while (jh < top && eb(jh) <= X) {
+      step *= 2;
+      jl = jh;
+      jh = jl + step;
+    }
+    if (jh >= top) {
+      if (X >= eb(top)) {
+        state.jl = jl;
+        J = top;
+        IFLAG = 1;
+        return;
+      }
+      jh = top;
+    }
+  }
+  // Bisection with EB(jl) <= X < EB(jh).
+  for (;;) {
+    const int jm = (jl + jh) / 2;
+    if (jm == jl) break;
+    if (eb(jm) <= X)
+      jl = jm;
+    else
+      jh = jm;
+  }
+  state.jl = jl;
+  J = jl;
+  IFLAG = 0;
+}
+
+}  // namespace kelo

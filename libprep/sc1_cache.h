@@ -1,0 +1,87 @@
+// The scratch cache KELO.SC1: the fine-group values of every level made for
+// a request, each entry three sequential records (SC1HEAD, SC1FINE,
+// SC1GROUP), appended in the order they are made and never changed.
+//
+// Records are little-endian and packed, with the byte offsets below; this is
+// the one place that codes and decodes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "libprep/requests.h"
+#include "libprep/sanddata.h"
+
+namespace io {
+class SeqUnit;
+}
+
+namespace kelo {
+
+// SC1HEAD, 42 bytes:
+//   0 NAME (8 characters)   8 MAT   12 MT   16 DETSIZ(1)   20 DETSIZ(2)
+//  24 COVNAM (2 characters) 26 COVTHC(1)  30 COVTHC(2)  34 ANISOT  38 JFIRST
+struct SC1HEAD {
+  Name8 NAME = Name8::of("");
+  std::int32_t MAT = 0;
+  std::int32_t MT = 0;
+  std::array<float, 2> DETSIZ{};             // atom/barn, cm
+  Cov2 COVNAM = Cov2::of("");
+  std::array<float, 2> COVTHC{};             // atom/barn, cm
+  float ANISOT = 0.0f;
+  std::int32_t JFIRST = 1;  // first group of the SC1FINE values
+};
+
+inline constexpr int kSc1HeadBytes = 42;
+
+std::vector<std::uint8_t> encode_sc1head(const SC1HEAD& h);
+// False when the record is not 42 bytes long.
+bool decode_sc1head(std::span<const std::uint8_t> rec, SC1HEAD& h);
+
+// The identification of a request as far as the cache compares it: the
+// request list's fields after the geometry conversion.
+struct Sc1Key {
+  Name8 NAME = Name8::of("");
+  std::int32_t MAT = 0;
+  std::int32_t MT = 0;
+  std::array<float, 2> DETSIZ{};
+  Cov2 COVNAM = Cov2::of("");
+  std::array<float, 2> COVTHC{};
+};
+// The key of request IDX of the list.
+Sc1Key sc1_key(const RequestList& rl, int IDX);
+
+// The pair test: value 1 (atom/barn) relative within 0.1 % unless the
+// request's is 0, value 2 (cm) absolute within 0.001.
+bool sc1_pair_match(const std::array<float, 2>& entry, const std::array<float, 2>& req);
+
+// Searches the cache from its first record for an entry of LEVEL matching
+// key: MODE 1 or less compares the cover, 2 MAT and MT, 3 or more NAME;
+// LGEOM false forces the level-0 test. Returns the entry's first group with
+// the file at the entry's SC1FINE record, or 0 with the file at its end (the
+// end mark). A record that is not laid out as an entry ends the run as an
+// input/output failure.
+std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key,
+                      std::int32_t LEVEL, bool LGEOM);
+// The same for request IDX of the list.
+std::int32_t FINDDONE(io::SeqUnit& sc1, const RequestList& rl, std::int32_t MODE,
+                      std::int32_t IDX, std::int32_t LEVEL, bool LGEOM);
+
+// SC1FINE: V(JFIRST..640) as 32-bit reals (no data bytes for JFIRST > 640).
+// values holds V(1..640) (0-based storage); only JFIRST..640 is written.
+void write_sc1fine(io::SeqUnit& sc1, std::span<const float> values, std::int32_t JFIRST);
+// Reads the next record as SC1FINE of first group JFIRST into
+// values(JFIRST..640); values below JFIRST are left alone. A missing record or
+// one of the wrong length ends the run as an input/output failure.
+void read_sc1fine(io::SeqUnit& sc1, std::span<float> values, std::int32_t JFIRST);
+
+// SC1GROUP: ITHR then SIGU(1..NG), 32-bit.
+void write_sc1group(io::SeqUnit& sc1, std::int32_t ITHR, std::span<const float> sigu,
+                    std::int32_t NG);
+// Reads the next record as SC1GROUP of NG groups into ITHR, sigu(1..NG).
+void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu,
+                   std::int32_t NG);
+
+}  // namespace kelo
