@@ -62,9 +62,12 @@ void GETTIME(const io::System& sys, int& ihour, int& iminute, int& isecond) {
 }
 
 std::string ITOCH3(int n) {
-  if (n < 10) return layout::format1("(I1,2X)", n);
-  if (n < 100) return layout::format1("(I2,1X)", n);
-  return layout::format1("(I3)", n);
+  // An internal write fills the whole 3-character text: the trailing blanks
+  // of the layout's X are kept even where a record written to a file would
+  // end before them.
+  if (n < 10) return pad(layout::format1("(I1,2X)", n), 3);
+  if (n < 100) return pad(layout::format1("(I2,1X)", n), 3);
+  return pad(layout::format1("(I3)", n), 3);
 }
 
 std::string pad(std::string_view s, std::size_t n) {

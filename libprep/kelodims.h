@@ -25,14 +25,15 @@ inline constexpr std::size_t kTitleLen = 80;     // deck title, spectrum title
 // The main program's stores handed to the deck reader.
 inline constexpr std::size_t kRnameStore = 51;   // RNAME names
 inline constexpr std::size_t kActStore = 100;    // AMEAS, ASTD values
-inline constexpr std::size_t kAcorStore = 100;   // ACOR values (ND x ND, ND up to 10)
-inline constexpr int kMaxActMatrix = 10;         // largest ND whose ACOR fits the store
+// ACOR holds an ND x ND matrix for every ND the request list can hold, so
+// that any activity correlation matrix of an acceptable deck is tested.
+inline constexpr std::size_t kAcorStore = static_cast<std::size_t>(kMaxReac) * kMaxReac;
 
 // --- the user's groups --------------------------------------------------
 inline constexpr int kMaxGroups = 100;                    // NG
 inline constexpr std::size_t kMaxBounds = kMaxGroups + 1; // EGRP, NG + 1 boundaries
 inline constexpr std::size_t kFluxStore = kMaxGroups;     // PHI, FSTD
-// FCOR is kMaxGroups x kMaxGroups.
+inline constexpr std::size_t kFcorStore = static_cast<std::size_t>(kMaxGroups) * kMaxGroups;
 
 // --- the SAND II structure ----------------------------------------------
 // Its sizes (kSandPoints = 641 boundaries, kSandGroups = 640 groups) stand

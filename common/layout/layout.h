@@ -165,6 +165,8 @@ inline Target in(std::string& v) { return {Target::Kind::Text, &v}; }
 // A list of input targets built from references and spans of references.
 class TargetList {
  public:
+  // Room for the usual record up front: one allocation per read.
+  TargetList() { list.reserve(16); }
   template <class T>
   void add(T& v) {
     using D = std::remove_cvref_t<T>;

@@ -1,0 +1,7 @@
+#include "adjust/fluxad.h"
+#include "common/io/io.h"
+
+int main() {
+  io::System sys;
+  return fluxad::run(sys);
+}

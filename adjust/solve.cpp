@@ -1,0 +1,277 @@
+// The generalised least-squares solution: the normalisation pass finds the
+// optimal normalisation factor F0 of the input spectrum, the flux pass the
+// adjusted spectrum and its covariance. The relative flux covariance is
+// streamed row by row from scratch unit 1 and the adjusted one to unit 2,
+// so that no more than one NG by NG matrix is ever held.
+#include <cmath>
+#include <cstddef>
+
+#include "adjust/num_report.h"
+#include "adjust/num_scratch.h"
+#include "adjust/steps.h"
+#include "common/error_log.h"
+#include "common/io/io.h"
+
+namespace fluxad {
+
+namespace {
+
+constexpr int kFcov = 1;
+constexpr int kFcovAdj = 2;
+constexpr int kXsCov = 9;
+
+inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
+// Element (i, j) of a matrix with n rows.
+inline std::size_t el(int i, int j, int n) {
+  return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + ix(i);
+}
+
+float read_code(io::SeqUnit& u) {
+  float code = 0.0f;
+  scratch::read_floats(u, std::span<float>(&code, 1));
+  return code;
+}
+
+}  // namespace
+
+ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title, int nd, int ng,
+                 int ng1, bool lf0, double fscale, const DetIds& detid, const DVec& ameas,
+                 const DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc, SolveWork& sw,
+                 const G1Vec& e, GVec& phiadj, DVec& acadj, double rinf, double& f0) {
+  (void)ng1;
+  io::SeqUnit& u1 = units.seq(kFcov);
+  io::SeqUnit& u2 = units.seq(kFcovAdj);
+  io::SeqUnit& u9 = units.seq(kXsCov);
+  const auto ngs = static_cast<std::size_t>(ng);
+  std::span<double> c = std::span<double>(sw.c).first(ngs);
+  std::span<float> x = std::span<float>(sw.x).first(ngs);
+  auto P = [&](int i, int k) -> double& { return partact[el(i, k, nd)]; };
+  auto SCF = [&](int i, int k) -> double& { return sw.scf[el(i, k, nd)]; };
+
+  // Common part of both passes.
+  u1.rewind();
+  u2.rewind();
+  u9.rewind();
+  for (int i = 1; i <= nd; ++i) sw.resid[ix(i)] = ameas[ix(i)] - acalc[ix(i)];
+  sw.scf.fill(0.0);
+
+  sw.phitot = 0.0;
+  sw.vartot = 0.0;
+  for (int k = 1; k <= ng; ++k) {
+    sw.phitot = sw.phitot + phi[ix(k)];
+    scratch::read_doubles(u1, c);
+    for (int l = 1; l <= ng; ++l) sw.vartot = sw.vartot + c[ix(l)] * phi[ix(k)] * phi[ix(l)];
+    sw.fstdin[ix(k)] = report::root(c[ix(k)]);
+    for (int i = 1; i <= nd; ++i) {
+      for (int l = 1; l <= ng; ++l) SCF(i, k) = SCF(i, k) + P(i, l) * c[ix(l)];
+    }
+  }
+
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = i; j <= nd; ++j) {
+      double s = 0.0;
+      for (int l = 1; l <= ng; ++l) s = s + P(i, l) * SCF(j, l);
+      sw.afm[el(i, j, nd)] = s;
+      sw.afm[el(j, i, nd)] = s;
+    }
+  }
+
+  // Cross-section contribution: one code per reaction pair, the covariance
+  // rows after a 1.0.
+  u9.rewind();
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = i; j <= nd; ++j) {
+      double& a = sw.asm_[el(i, j, nd)];
+      a = 0.0;
+      if (read_code(u9) == 1.0f) {
+        for (int m = 1; m <= ng; ++m) {
+          scratch::read_floats(u9, x);
+          double t = 0.0;
+          for (int l = 1; l <= ng; ++l) t = t + P(j, l) * static_cast<double>(x[ix(l)]);
+          a = a + P(i, m) * t;
+        }
+      }
+      sw.asm_[el(j, i, nd)] = a;
+    }
+  }
+
+  // Nonlinear contribution: the products of the flux and the cross-section
+  // covariances, element by element.
+  u9.rewind();
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = i; j <= nd; ++j) {
+      double& a = sw.anl[el(i, j, nd)];
+      a = 0.0;
+      if (read_code(u9) == 1.0f) {
+        u1.rewind();
+        for (int m = 1; m <= ng; ++m) {
+          scratch::read_doubles(u1, c);
+          scratch::read_floats(u9, x);
+          for (int l = 1; l <= ng; ++l) {
+            a = a + P(i, m) * P(j, l) * c[ix(l)] * static_cast<double>(x[ix(l)]);
+          }
+        }
+      }
+      sw.anl[el(j, i, nd)] = a;
+    }
+  }
+
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = i; j <= nd; ++j) {
+      const std::size_t ij = el(i, j, nd);
+      sw.vsum[ij] = ((a0m[ij] + sw.afm[ij]) + sw.asm_[ij]) + sw.anl[ij];
+      sw.vsum[el(j, i, nd)] = sw.vsum[ij];
+    }
+  }
+
+  const std::size_t nn = static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd);
+  auto fail = [&]() {
+    report::failure(units, lf0, nd, sw.vsum, a0m, sw.afm, sw.asm_, sw.anl);
+    log.ERRREC(21);
+    return ErrorLevel(21);
+  };
+  for (std::size_t k = 0; k < nn; ++k) sw.inv[k] = sw.vsum[k];
+  ErrorLevel ier2 = ROWSCALE(sw.inv, sw.rowmax, nd);
+  if (!ier2.at_least(20)) ier2 |= MATINV(sw.inv, nd, sw.ipc, sw.ipr);
+  if (ier2.at_least(20)) return fail() | ier2;
+  for (std::size_t k = 0; k < nn; ++k) sw.wmat[k] = sw.inv[k];
+  COLSCALE(sw.wmat, sw.rowmax, nd);
+  auto W = [&](int i, int j) { return sw.wmat[el(i, j, nd)]; };
+
+  if (lf0) {
+    // Normalisation pass.
+    double cwc = 0.0;
+    double cwm = 0.0;
+    for (int i = 1; i <= nd; ++i) {
+      double s = 0.0;
+      for (int j = 1; j <= nd; ++j) s = s + W(i, j) * acalc[ix(j)];
+      sw.wc[ix(i)] = s;
+    }
+    for (int i = 1; i <= nd; ++i) cwc = cwc + sw.wc[ix(i)] * acalc[ix(i)];
+    for (int i = 1; i <= nd; ++i) cwm = cwm + sw.wc[ix(i)] * ameas[ix(i)];
+    // Without a weighted norm of the calculated activities, or with a
+    // factor of zero, there is no normalisation to apply: the pass ends as
+    // when the weighting matrix cannot be formed.
+    if (cwc == 0.0 || !std::isfinite(cwc)) return fail();
+    const double f = cwm / cwc;
+    if (f == 0.0 || !std::isfinite(f)) return fail();
+    f0 = f;
+
+    for (int i = 1; i <= nd; ++i) {
+      for (int j = 1; j <= nd; ++j) {
+        const std::size_t ij = el(i, j, nd);
+        sw.vsum[ij] = (sw.afm[ij] + sw.asm_[ij]) + sw.anl[ij];  // VCALC from here on
+      }
+    }
+    for (int i = 1; i <= nd; ++i) {
+      double s = 0.0;
+      for (int j = 1; j <= nd; ++j) s = s + W(i, j) * ameas[ix(j)];
+      sw.g[ix(i)] = s - 2.0 * f0 * sw.wc[ix(i)];
+    }
+    double sa = 0.0;
+    for (int i = 1; i <= nd; ++i) {
+      for (int j = 1; j <= nd; ++j) sa = sa + a0m[el(i, j, nd)] * sw.wc[ix(i)] * sw.wc[ix(j)];
+    }
+    double sc = 0.0;
+    for (int i = 1; i <= nd; ++i) {
+      for (int j = 1; j <= nd; ++j) sc = sc + sw.vsum[el(i, j, nd)] * sw.g[ix(i)] * sw.g[ix(j)];
+    }
+    sw.varf0 = (sa + sc) / cwc / cwc;
+    sw.f0rel = report::root(sw.varf0) / f0;
+    report::normalisation_lines(units, f0, sw.f0rel, rinf);
+    if (rinf == 0.0) sw.varf0 = 0.0;
+
+    for (int i = 1; i <= nd; ++i) acalc[ix(i)] = f0 * acalc[ix(i)];
+    for (int i = 1; i <= nd; ++i) {
+      for (int k = 1; k <= ng; ++k) P(i, k) = f0 * P(i, k);
+    }
+    for (int k = 1; k <= ng; ++k) phi[ix(k)] = f0 * phi[ix(k)];
+
+    // The variance of F0 goes into every element of the relative flux
+    // covariance, the normalisation being common to all groups.
+    auto FW = [&](int l, int k) -> double& { return sw.fw[el(l, k, ng)]; };
+    u1.rewind();
+    for (int k = 1; k <= ng; ++k) {
+      scratch::read_doubles(u1, std::span<double>(sw.fw).subspan(el(1, k, ng), ngs));
+    }
+    for (int k = 1; k <= ng; ++k) {
+      for (int l = 1; l <= k; ++l) {
+        FW(l, k) = sw.varf0 + FW(l, k);
+        if (l != k) FW(k, l) = FW(l, k);
+      }
+    }
+    u1.rewind();
+    for (int k = 1; k <= ng; ++k) {
+      scratch::write_doubles(u1, std::span<const double>(sw.fw).subspan(el(1, k, ng), ngs));
+    }
+    return ErrorLevel();
+  }
+
+  // Flux pass.
+  for (int i = 1; i <= nd; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= nd; ++j) s = s + W(i, j) * sw.resid[ix(j)];
+    sw.wres[ix(i)] = s;
+  }
+  for (int k = 1; k <= ng; ++k) {
+    double s = 0.0;
+    for (int i = 1; i <= nd; ++i) s = s + SCF(i, k) * sw.wres[ix(i)];
+    sw.delta[ix(k)] = s;
+  }
+  double chisum = 0.0;
+  for (int i = 1; i <= nd; ++i) {
+    sw.chidet[ix(i)] = sw.resid[ix(i)] * sw.wres[ix(i)];
+    chisum = chisum + sw.chidet[ix(i)];
+  }
+  sw.chi2n = nd > 0 ? chisum / nd : 0.0;
+  for (int k = 1; k <= ng; ++k) {
+    sw.r[ix(k)] = 1.0 + sw.delta[ix(k)];
+    phiadj[ix(k)] = sw.r[ix(k)] * phi[ix(k)];
+  }
+  for (int i = 1; i <= nd; ++i) {
+    double s = 0.0;
+    for (int k = 1; k <= ng; ++k) s = s + P(i, k) * sw.r[ix(k)];
+    acadj[ix(i)] = s;
+  }
+
+  // Adjusted covariance FCOV - SCF' x WMAT x SCF, one row at a time.
+  std::span<double> y = std::span<double>(sw.y).first(ngs);
+  sw.phitotadj = 0.0;
+  sw.vartotadj = 0.0;
+  u1.rewind();
+  for (int k = 1; k <= ng; ++k) {
+    sw.phitotadj = sw.phitotadj + phiadj[ix(k)];
+    for (int l = 1; l <= ng; ++l) {
+      double s = 0.0;
+      for (int i = 1; i <= nd; ++i) {
+        for (int j = 1; j <= nd; ++j) s = s + W(i, j) * SCF(i, k) * SCF(j, l);
+      }
+      y[ix(l)] = -s;
+    }
+    scratch::read_doubles(u1, c);
+    for (int l = 1; l <= ng; ++l) y[ix(l)] = c[ix(l)] + y[ix(l)];
+    sw.vartotadj = sw.vartotadj + y[ix(k)] * phiadj[ix(k)] * phiadj[ix(k)];
+    for (int l = k + 1; l <= ng; ++l) {
+      sw.vartotadj = sw.vartotadj + 2.0 * y[ix(l)] * phiadj[ix(k)] * phiadj[ix(l)];
+    }
+    sw.fstdadj[ix(k)] = report::root(y[ix(k)]);
+    scratch::write_doubles(u2, y);
+  }
+  u2.rewind();
+
+  const report::FluxPass rp{units, title, nd,   ng,    fscale,  f0,     rinf, detid, ameas,
+                            a0m,   phi,   partact, acalc, sw, e,  phiadj, acadj};
+  report::flux_head(rp);
+  ChiLim lim{};
+  CHI2LIM(nd, lim);
+  PRINTLIM(units, lim[0], lim[1]);
+  ErrorLevel ier;
+  if (lim[1] < sw.chi2n) {
+    log.ERRREC(13);
+    ier = ErrorLevel(13);
+  }
+  report::flux_tables(rp);
+  return ier;
+}
+
+}  // namespace fluxad
