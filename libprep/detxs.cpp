@@ -157,9 +157,10 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
   std::int32_t np = 0;
   if (!read_master(tape, r + 1, "(55X,I11)", np)) return unreadable(r + 1);
   if (np > kSandPoints) {
-    refuse("(/\" ??? 31 ??? FILE MF=3 HAS MORE POINTS THAN THE SAND II GRID, MAT =\",I5,"
-           "\" MT =\",I3,\" NP =\",I6)",
-           np);
+    refuse(
+        "(/\" ??? 31 ??? FILE MF=3 HAS MORE POINTS THAN THE SAND II GRID, MAT =\",I5,"
+        "\" MT =\",I3,\" NP =\",I6)",
+        np);
     return;
   }
   if (np < 0) return unreadable(r + 1);
@@ -176,7 +177,8 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
     else
       ok = read_master(tape, rec, "(6F11.0)", f[0], f[1]);
     if (!ok) return unreadable(rec);
-    for (std::int32_t m = 0; m < n; ++m) job.sd.XSF[at(k + m)] = f[static_cast<std::size_t>(2 * m + 1)];
+    for (std::int32_t m = 0; m < n; ++m)
+      job.sd.XSF[at(k + m)] = f[static_cast<std::size_t>(2 * m + 1)];
   }
   for (std::int32_t j = 1; j < std::min(jfirst, kSandPoints + 1); ++j) job.sd.XSF[at(j)] = 0.0f;
   JFIRST = jfirst;
@@ -332,14 +334,14 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
         ia = mass_number(job.units.tape(kUnitMaster), rl.val.IPOS[i][0]);
         have_ia = true;
       }
-      PRSAND(job.units.text(kUnitList), sd, sd.XSF, jf, kSandGroups, matno, mtno, iz, ia,
-             level, head.NAME, head.DETSIZ, head.COVNAM, head.COVTHC);
+      PRSAND(job.units.text(kUnitList), sd, sd.XSF, jf, kSandGroups, matno, mtno, iz, ia, level,
+             head.NAME, head.DETSIZ, head.COVNAM, head.COVTHC);
     }
   }
 }
 
 void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::int32_t IDX,
-             std::int32_t& J0, std::array<std::int32_t, 5>& IRES) {
+             std::int32_t& J0, std::array<std::int32_t, kResLimits>& IRES) {
   SANDDATA& sd = job.sd;
   std::int32_t jlo = 1, jhi = 1, flag = 0;
   GRIDHUNT(sd, job.hunt, ELO, jlo, flag);
@@ -389,8 +391,8 @@ void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::in
     const float s = sd.SIGF[at(j)];
     for (std::size_t k = 0; k < 5; ++k) {
       // The crossing is judged on the exact sum.
-      if (sum <= lev[k] && static_cast<double>(sum) + static_cast<double>(s) >
-                               static_cast<double>(lev[k])) {
+      if (sum <= lev[k] &&
+          static_cast<double>(sum) + static_cast<double>(s) > static_cast<double>(lev[k])) {
         IRES[k] = j;
         if (k == 4) return;
       }
@@ -400,7 +402,8 @@ void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::in
   IRES[4] = kSandGroups;
 }
 
-void PRLIMIT(const SANDDATA& sd, layout::Sink& listing, const std::array<std::int32_t, 5>& IRES) {
+void PRLIMIT(const SANDDATA& sd, layout::Sink& listing,
+             const std::array<std::int32_t, kResLimits>& IRES) {
   constexpr std::array<std::int32_t, 5> PCTLEV = {1, 5, 50, 95, 99};
   layout::write(listing, "(//)");
   for (std::size_t k = 0; k < 5; ++k) {
@@ -415,22 +418,21 @@ void PRLIMIT(const SANDDATA& sd, layout::Sink& listing, const std::array<std::in
 namespace {
 
 // The banner after a page break, then the material heading.
-void write_heading(layout::Sink& out, std::string_view banner, std::int32_t mat,
-                   std::int32_t mt, std::int32_t iz, std::int32_t ia) {
+void write_heading(layout::Sink& out, std::string_view banner, std::int32_t mat, std::int32_t mt,
+                   std::int32_t iz, std::int32_t ia) {
   layout::write(out, banner, kPage);
   Cov2 sym;
   std::int32_t z = iz;
   ELSYMB(2, sym, z);
-  layout::write(out,
-                "(\" MAT:\",I59/\" Z:\",I61,4X,A/\" A:\",I61,4X,A/\" MT:\",I60,4X,\"(N,\",A)",
+  layout::write(out, "(\" MAT:\",I59/\" Z:\",I61,4X,A/\" A:\",I61,4X,A/\" MT:\",I60,4X,\"(N,\",A)",
                 mat, iz, sym.view(), ia, common::ITOCH3(ia), mt, MTLABEL(mt));
 }
 
 }  // namespace
 
 void PRSAND(layout::Sink& listing, const SANDDATA& sd, std::span<const float> V,
-            std::int32_t JFIRST, std::int32_t N, std::int32_t MAT, std::int32_t MT,
-            std::int32_t IZ, std::int32_t IA, std::int32_t LEVEL, const Name8& NAME,
+            std::int32_t JFIRST, std::int32_t N, std::int32_t MAT, std::int32_t MT, std::int32_t IZ,
+            std::int32_t IA, std::int32_t LEVEL, const Name8& NAME,
             const std::array<float, 2>& DETSIZ, const Cov2& COVNAM,
             const std::array<float, 2>& COVTHC) {
   write_heading(listing,
@@ -469,9 +471,9 @@ void PRSAND(layout::Sink& listing, const SANDDATA& sd, std::span<const float> V,
 
 void PRCOVHDR(layout::Sink& listing, std::int32_t MAT, std::int32_t MT, std::int32_t IZ,
               std::int32_t IA) {
-  write_heading(listing,
-                "(A//1X,38(\"=\"),\" PROCESSING OF THE COVARIANCE FILE OF THE LIBRARY \",39(\"=\"))",
-                MAT, MT, IZ, IA);
+  write_heading(
+      listing, "(A//1X,38(\"=\"),\" PROCESSING OF THE COVARIANCE FILE OF THE LIBRARY \",39(\"=\"))",
+      MAT, MT, IZ, IA);
   layout::write(listing, "(1X,127(\"=\"))");
 }
 

@@ -30,12 +30,12 @@ namespace kelo {
 
 // What the fine-group steps work on. The main routine owns every part.
 struct FineGroupJob {
-  io::Units& units;        // the master library, the listing, KELO.SC1 by unit number
-  const RequestList& rl;   // the request list after the geometry conversion
-  SANDDATA& sd;            // EB, WSP (group fluxes), SIGF, XSF, JFIRST
-  USERGRP& ug;             // NG, EGRP (eV), PHIU; RSUM, SIGU of the last collapse
-  GridHuntState& hunt;     // GRIDHUNT's saved index
-  common::ErrorLog& log;   // the job's error log (code 31 is counted here)
+  io::Units& units;       // the master library, the listing, KELO.SC1 by unit number
+  const RequestList& rl;  // the request list after the geometry conversion
+  SANDDATA& sd;           // EB, WSP (group fluxes), SIGF, XSF, JFIRST
+  USERGRP& ug;            // NG, EGRP (eV), PHIU; RSUM, SIGU of the last collapse
+  GridHuntState& hunt;    // GRIDHUNT's saved index
+  common::ErrorLog& log;  // the job's error log (code 31 is counted here)
 };
 
 // The units used (the unit table of libprep/dialog.h): kUnitMaster (3, the
@@ -67,16 +67,17 @@ bool STEPRESP(FineGroupJob& job, std::int32_t IDX, std::int32_t& JFIRST);
 // gives all five limits the range's first group; a request without a level-2
 // entry gives SIGF = 0, J0 = 641 (no group) and the same limits.
 void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::int32_t IDX,
-             std::int32_t& J0, std::array<std::int32_t, 5>& IRES);
+             std::int32_t& J0, std::array<std::int32_t, kResLimits>& IRES);
 
 // Lists the five response limits of IRES on the listing.
-void PRLIMIT(const SANDDATA& sd, layout::Sink& listing, const std::array<std::int32_t, 5>& IRES);
+void PRLIMIT(const SANDDATA& sd, layout::Sink& listing,
+             const std::array<std::int32_t, kResLimits>& IRES);
 
 // Prints the values V(JFIRST..N) of a level (V holds V(1..) 0-based) with its
 // banner, heading and title on the listing.
 void PRSAND(layout::Sink& listing, const SANDDATA& sd, std::span<const float> V,
-            std::int32_t JFIRST, std::int32_t N, std::int32_t MAT, std::int32_t MT,
-            std::int32_t IZ, std::int32_t IA, std::int32_t LEVEL, const Name8& NAME,
+            std::int32_t JFIRST, std::int32_t N, std::int32_t MAT, std::int32_t MT, std::int32_t IZ,
+            std::int32_t IA, std::int32_t LEVEL, const Name8& NAME,
             const std::array<float, 2>& DETSIZ, const Cov2& COVNAM,
             const std::array<float, 2>& COVTHC);
 

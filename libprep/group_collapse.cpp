@@ -1,15 +1,16 @@
 // The collapse of a fine-group response into the user's groups.
+#include "libprep/group_collapse.h"
+
 #include <cstddef>
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "libprep/group_collapse.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {
 
-void COLLAPSE(SANDDATA& sd, USERGRP& ug, io::SeqUnit& sc1, layout::Sink& listing,
-              bool LPRINT, std::int32_t JTHR, std::int32_t& ITHR, std::int32_t INMEM) {
+void COLLAPSE(SANDDATA& sd, USERGRP& ug, io::SeqUnit& sc1, layout::Sink& listing, bool LPRINT,
+              std::int32_t JTHR, std::int32_t& ITHR, std::int32_t INMEM) {
   if (JTHR < 1) JTHR = 1;
   if (INMEM == 0) {
     // The caller has just written or read the entry's fine-group record.

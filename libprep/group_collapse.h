@@ -44,8 +44,8 @@ void GRPFLUX(const SANDDATA& sd, USERGRP& ug);
 // number of leading user groups with zero response. LPRINT lists the group
 // cross sections on the listing. A cache record of the wrong length ends the
 // run as an input/output failure.
-void COLLAPSE(SANDDATA& sd, USERGRP& ug, io::SeqUnit& sc1, layout::Sink& listing,
-              bool LPRINT, std::int32_t JTHR, std::int32_t& ITHR, std::int32_t INMEM);
+void COLLAPSE(SANDDATA& sd, USERGRP& ug, io::SeqUnit& sc1, layout::Sink& listing, bool LPRINT,
+              std::int32_t JTHR, std::int32_t& ITHR, std::int32_t INMEM);
 
 // The fine group J holding energy X (eV): IFLAG = -1 below EB(1) (J = 1),
 // 0 inside (EB(J) <= X < EB(J+1)), +1 at or above EB(640) (J = 640). Hunts

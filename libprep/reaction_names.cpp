@@ -160,6 +160,7 @@ void PARSENAME(std::string_view NAME, float& ZA, std::int32_t& MT, std::int32_t&
       if (d == ' ') continue;
       if (d < '0' || d > '9') {
         mass_ok = false;
+        a = 0;
         break;
       }
       a = a * 10 + (d - '0');

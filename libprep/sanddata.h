@@ -9,10 +9,11 @@
 // SIGU[K - 1] ...). Routines take and return 1-based group numbers (J, K,
 // JFIRST, ITHR, IRES) so that they read like the record layouts.
 //
-// The numerical kit that works on these areas (SANDGRID, GRPFLUX, COLLAPSE,
-// GRIDHUNT, RESPLIM, PRLIMIT) is declared in libprep/group_collapse.h; the
-// fine-group cross sections of a request (DETXS, READXS3, STEPRESP, FINDDONE,
-// PRSAND, PRCOVHDR and the KELO.SC1 records) in libprep/detxs.h.
+// The numerical kit that works on these areas (SANDGRID, WSPGROUP, GRPFLUX,
+// COLLAPSE, GRIDHUNT) is declared in libprep/group_collapse.h; the response
+// limits (RESPLIM, PRLIMIT) and the fine-group cross sections of a request
+// (DETXS, READXS3, STEPRESP, PRSAND, PRCOVHDR) in libprep/detxs.h; the
+// KELO.SC1 records and FINDDONE in libprep/sc1_cache.h.
 #pragma once
 
 #include <array>

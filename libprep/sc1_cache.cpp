@@ -42,7 +42,7 @@ bool close1(float entry, float req) {
 }
 
 void skip_record(io::SeqUnit& sc1, std::vector<std::uint8_t>& buf) {
-  if (!sc1.read(buf)) sc1.fail("READ OF KELO.SC1: AN ENTRY ENDS BEFORE ITS THIRD RECORD");
+  if (!sc1.read(buf)) sc1.fail("READ: A CACHE ENTRY ENDS BEFORE ITS THIRD RECORD");
 }
 
 }  // namespace
@@ -94,8 +94,8 @@ bool sc1_pair_match(const std::array<float, 2>& entry, const std::array<float, 2
   return close1(entry[0], req[0]) && std::fabs(entry[1] - req[1]) <= 0.001f;
 }
 
-std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key,
-                      std::int32_t LEVEL, bool LGEOM) {
+std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, std::int32_t LEVEL,
+                      bool LGEOM) {
   sc1.rewind();
   std::vector<std::uint8_t> buf;
   SC1HEAD h;
@@ -105,8 +105,8 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key,
       return 0;
     }
     if (!decode_sc1head(buf, h))
-      sc1.fail("READ OF KELO.SC1: A RECORD OF " + std::to_string(buf.size()) +
-               " BYTES WHERE AN ENTRY HEAD OF 42 BYTES BELONGS");
+      sc1.fail("READ: A RECORD OF " + std::to_string(buf.size()) +
+               " BYTES WHERE A CACHE ENTRY HEAD OF 42 BYTES BELONGS");
     bool match;
     const bool level0 = LEVEL <= 0 || !LGEOM;
     if (MODE <= 1) {
@@ -132,8 +132,8 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key,
   }
 }
 
-std::int32_t FINDDONE(io::SeqUnit& sc1, const RequestList& rl, std::int32_t MODE,
-                      std::int32_t IDX, std::int32_t LEVEL, bool LGEOM) {
+std::int32_t FINDDONE(io::SeqUnit& sc1, const RequestList& rl, std::int32_t MODE, std::int32_t IDX,
+                      std::int32_t LEVEL, bool LGEOM) {
   return FINDDONE(sc1, MODE, sc1_key(rl, IDX), LEVEL, LGEOM);
 }
 
@@ -149,10 +149,10 @@ void read_sc1fine(io::SeqUnit& sc1, std::span<float> values, std::int32_t JFIRST
   std::vector<std::uint8_t> b;
   const std::int32_t first = JFIRST < 1 ? 1 : JFIRST;
   const std::size_t n = first > kSandGroups ? 0 : static_cast<std::size_t>(641 - first);
-  if (!sc1.read(b)) sc1.fail("READ OF KELO.SC1: THE FINE-GROUP RECORD OF AN ENTRY IS MISSING");
+  if (!sc1.read(b)) sc1.fail("READ: THE FINE-GROUP RECORD OF A CACHE ENTRY IS MISSING");
   if (b.size() != 4 * n)
-    sc1.fail("READ OF KELO.SC1: A FINE-GROUP RECORD OF " + std::to_string(b.size()) +
-             " BYTES WHERE " + std::to_string(4 * n) + " BELONG");
+    sc1.fail("READ: A FINE-GROUP RECORD OF " + std::to_string(b.size()) + " BYTES WHERE " +
+             std::to_string(4 * n) + " BELONG");
   for (std::size_t i = 0; i < n; ++i)
     values[static_cast<std::size_t>(first - 1) + i] = get_f32(b, 4 * i);
 }
@@ -165,14 +165,13 @@ void write_sc1group(io::SeqUnit& sc1, std::int32_t ITHR, std::span<const float> 
   sc1.write(b);
 }
 
-void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu,
-                   std::int32_t NG) {
+void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu, std::int32_t NG) {
   std::vector<std::uint8_t> b;
   const auto n = static_cast<std::size_t>(NG);
-  if (!sc1.read(b)) sc1.fail("READ OF KELO.SC1: THE GROUP RECORD OF AN ENTRY IS MISSING");
+  if (!sc1.read(b)) sc1.fail("READ: THE GROUP RECORD OF A CACHE ENTRY IS MISSING");
   if (b.size() != 4 + 4 * n)
-    sc1.fail("READ OF KELO.SC1: A GROUP RECORD OF " + std::to_string(b.size()) +
-             " BYTES WHERE " + std::to_string(4 + 4 * n) + " BELONG");
+    sc1.fail("READ: A GROUP RECORD OF " + std::to_string(b.size()) + " BYTES WHERE " +
+             std::to_string(4 + 4 * n) + " BELONG");
   ITHR = get_i32(b, 0);
   for (std::size_t k = 0; k < n; ++k) sigu[k] = get_f32(b, 4 + 4 * k);
 }

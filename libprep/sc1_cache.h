@@ -27,9 +27,9 @@ struct SC1HEAD {
   Name8 NAME = Name8::of("");
   std::int32_t MAT = 0;
   std::int32_t MT = 0;
-  std::array<float, 2> DETSIZ{};             // atom/barn, cm
+  std::array<float, 2> DETSIZ{};  // atom/barn, cm
   Cov2 COVNAM = Cov2::of("");
-  std::array<float, 2> COVTHC{};             // atom/barn, cm
+  std::array<float, 2> COVTHC{};  // atom/barn, cm
   float ANISOT = 0.0f;
   std::int32_t JFIRST = 1;  // first group of the SC1FINE values
 };
@@ -63,11 +63,11 @@ bool sc1_pair_match(const std::array<float, 2>& entry, const std::array<float, 2
 // the file at the entry's SC1FINE record, or 0 with the file at its end (the
 // end mark). A record that is not laid out as an entry ends the run as an
 // input/output failure.
-std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key,
-                      std::int32_t LEVEL, bool LGEOM);
+std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, std::int32_t LEVEL,
+                      bool LGEOM);
 // The same for request IDX of the list.
-std::int32_t FINDDONE(io::SeqUnit& sc1, const RequestList& rl, std::int32_t MODE,
-                      std::int32_t IDX, std::int32_t LEVEL, bool LGEOM);
+std::int32_t FINDDONE(io::SeqUnit& sc1, const RequestList& rl, std::int32_t MODE, std::int32_t IDX,
+                      std::int32_t LEVEL, bool LGEOM);
 
 // SC1FINE: V(JFIRST..640) as 32-bit reals (no data bytes for JFIRST > 640).
 // values holds V(1..640) (0-based storage); only JFIRST..640 is written.
@@ -81,7 +81,6 @@ void read_sc1fine(io::SeqUnit& sc1, std::span<float> values, std::int32_t JFIRST
 void write_sc1group(io::SeqUnit& sc1, std::int32_t ITHR, std::span<const float> sigu,
                     std::int32_t NG);
 // Reads the next record as SC1GROUP of NG groups into ITHR, sigu(1..NG).
-void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu,
-                   std::int32_t NG);
+void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu, std::int32_t NG);
 
 }  // namespace kelo

@@ -1,6 +1,7 @@
 #include "testsupport/xsl_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -172,10 +173,21 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
           for (int i = 0; i < m; ++i) {
             for (int j = 0; j <= i; ++j) {
               const float c = p.real();
-              const float v = s[static_cast<std::size_t>(i)] * s[static_cast<std::size_t>(j)] *
-                              c / 10000.0f;
+              const float v = static_cast<float>(static_cast<double>(s[static_cast<std::size_t>(i)]) *
+                                                 s[static_cast<std::size_t>(j)] * c / 1.0e6);
               rows[static_cast<std::size_t>(i * m + j)] = v;
               rows[static_cast<std::size_t>(j * m + i)] = v;
+            }
+          }
+        } else if (k.text == "CORREXP") {
+          if (!ithr_given) p.bad(k, "ITHR must come before CORREXP");
+          const double sd = static_cast<double>(p.real());
+          const double rho = static_cast<double>(p.real());
+          rows.assign(static_cast<std::size_t>(m * m), 0.0f);
+          for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < m; ++j) {
+              rows[static_cast<std::size_t>(i * m + j)] = static_cast<float>(
+                  (sd * sd / 10000.0) * std::pow(rho, static_cast<double>(std::abs(i - j))));
             }
           }
         } else if (k.text == "REF") {

@@ -14,9 +14,12 @@
 //   REF name [DETSIZ a b] [COVNAM xx|--] [COVTHC a b] [MAT m] [MT t] [COVFLAG f]
 //                                            (kind 2, in place of XS)
 //   ROWS the (NG - ITHR + 1)^2 relative covariances, row after row (kinds 1, 2)
-//   CORR s(ITHR) .. s(NG)   then the lower triangle of a correlation matrix,
-//        row after row (row I: columns ITHR .. I): the rows become
-//        RELCOV(I,J) = s(I) s(J) C(I,J) / 10000 with s in %   (in place of ROWS)
+//   CORR s(ITHR) .. s(NG) in %, then the lower triangle of a correlation
+//        matrix in % (diagonal 100), row after row (row I: columns ITHR .. I):
+//        RELCOV(I,J) = s(I) s(J) C(I,J) / 1.0E6, computed in 64 bits and
+//        stored as 32-bit reals                               (in place of ROWS)
+//   CORREXP s rho   RELCOV(I,J) = (s/100)^2 x rho^|I-J|, s in %, computed in
+//        64 bits and stored as 32-bit reals                   (in place of ROWS)
 // Damaged libraries for failure tests, applied after all blocks:
 //   HEAD4 nblk nxtrec      record 4 rewritten with these values
 //   NGTEXT abc             bytes 1 to 3 replaced by these three characters

@@ -28,40 +28,62 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// What a scan of a numeric field found.
+// What a scan of a numeric field found: value = mant x 10^exp10, or, when
+// the field has more digits than an integer holds, the digit string.
 struct Decimal {
   bool neg = false;
-  bool digit = false;  // at least one mantissa digit was written
-  // Significant digits (leading zeros dropped, trailing zeros kept out and
-  // counted into exp10). Only the first kMaxDigits are kept; the rest only
-  // tell whether anything non-zero follows.
-  static constexpr int kMaxDigits = 800;
-  char digits[kMaxDigits + 2];
-  int ndig = 0;
-  bool sticky = false;   // a non-zero digit beyond kMaxDigits
-  std::int64_t exp10 = 0;  // value = 0? digits x 10^exp10
-  std::uint64_t mant = 0;  // the first 19 digits as an integer
+  bool digit = false;      // at least one mantissa digit was written
+  std::uint64_t mant = 0;  // the mantissa's digits as an integer
+  std::int64_t exp10 = 0;
+  bool long_form = false;  // the digits are in `digits` instead of mant
+  std::string digits;      // significant digits, at most kMaxDigits
+  bool sticky = false;     // a non-zero digit beyond kMaxDigits
+  static constexpr std::size_t kMaxDigits = 800;
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Scans an Fw.d field. Blanks::Null drops blanks; Blanks::Zero reads them
-// as zeros (leading ones are harmless either way). Without a point the last
-// d digits are decimals; without an exponent the scale factor k divides the
-// value by 10^k. The exponent is a letter (E, D, Q, either case) with an
-// optional sign, or a sign alone, and needs at least one digit.
-bool scan_real(std::string_view f, int d, Blanks blanks, int k, Decimal& out) {
-  const char* p = f.data();
-  const char* end = p + f.size();
-  while (p < end && *p == ' ') ++p;
-  if (p < end && (*p == '+' || *p == '-')) {
-    out.neg = *p == '-';
-    ++p;
+// The exponent after the mantissa: a letter (E, D, Q, either case) with an
+// optional sign, or a sign alone, and at least one digit.
+bool scan_exponent(const char* p, const char* end, bool zero_blanks, std::int64_t& exp10) {
+  char c = *p;
+  bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+  if (!letter && c != '+' && c != '-') return false;
+  ++p;
+  bool neg = c == '-';
+  if (letter) {
+    // After a letter, ignored blanks may come before the sign.
+    if (!zero_blanks) {
+      while (p < end && *p == ' ') ++p;
+    }
+    if (p < end && (*p == '+' || *p == '-')) {
+      neg = *p == '-';
+      ++p;
+    }
   }
-  const bool zero_blanks = blanks == Blanks::Zero;
-  bool point = false;
-  std::int64_t frac = 0;  // digits after the point
-  int trailing_zeros = 0;   // zeros since the last non-zero digit
+  std::int64_t ev = 0;
+  bool any = false;
+  for (; p < end; ++p) {
+    unsigned v = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (v >= 10) {
+      if (*p != ' ') return false;
+      if (!zero_blanks) continue;
+      v = 0;
+    }
+    any = true;
+    if (ev < 100000000) ev = ev * 10 + v;
+  }
+  if (!any) return false;
+  exp10 += neg ? -ev : ev;
+  return true;
+}
+
+// The mantissa of a field with more digits than 19: every significant
+// digit is kept (up to kMaxDigits), so that the conversion sees them all.
+const char* scan_long_mantissa(const char* p, const char* end, bool zero_blanks, bool& point,
+                               std::int64_t& frac, Decimal& out) {
+  out.long_form = true;
+  std::int64_t trailing_zeros = 0;  // zeros since the last non-zero digit
   for (; p < end; ++p) {
     char c = *p;
     if (c == ' ') {
@@ -72,115 +94,138 @@ bool scan_real(std::string_view f, int d, Blanks blanks, int k, Decimal& out) {
       out.digit = true;
       if (point) ++frac;
       if (c == '0') {
-        if (out.ndig > 0 || out.sticky) ++trailing_zeros;
+        if (!out.digits.empty()) ++trailing_zeros;
         continue;
       }
       // A non-zero digit: the zeros before it are significant after all.
-      while (trailing_zeros > 0) {
-        if (out.ndig < Decimal::kMaxDigits) {
-          if (out.ndig < 19) out.mant *= 10;
-          out.digits[out.ndig++] = '0';
+      for (; trailing_zeros > 0; --trailing_zeros) {
+        if (out.digits.size() < Decimal::kMaxDigits) {
+          out.digits.push_back('0');
         } else {
           ++out.exp10;
         }
-        --trailing_zeros;
       }
-      if (out.ndig < Decimal::kMaxDigits) {
-        if (out.ndig < 19) out.mant = out.mant * 10 + static_cast<std::uint64_t>(c - '0');
-        out.digits[out.ndig++] = c;
+      if (out.digits.size() < Decimal::kMaxDigits) {
+        out.digits.push_back(c);
       } else {
         out.sticky = true;
         ++out.exp10;
       }
     } else if (c == '.') {
-      if (point) return false;
+      if (point) return nullptr;
       point = true;
     } else {
       break;
     }
   }
   out.exp10 += trailing_zeros;
-  out.exp10 -= point ? frac : d;
+  return p;
+}
 
-  if (p < end) {
-    char c = *p;
-    bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-    if (!letter && c != '+' && c != '-') return false;
-    if (!out.digit) return false;  // an exponent needs a number in front
+// Scans an Fw.d field. Blanks::Null drops blanks; Blanks::Zero reads them
+// as zeros (leading ones are harmless either way). Without a point the last
+// d digits are decimals; without an exponent the scale factor k divides the
+// value by 10^k.
+bool scan_real(std::string_view f, int d, Blanks blanks, int k, Decimal& out) {
+  const char* p = f.data();
+  const char* end = p + f.size();
+  while (p < end && *p == ' ') ++p;
+  if (p < end && (*p == '+' || *p == '-')) {
+    out.neg = *p == '-';
     ++p;
-    // After a letter, blanks may come before the sign.
-    if (letter) {
-      while (p < end && *p == ' ' && !zero_blanks) ++p;
-    }
-    bool eneg = false;
-    if (letter && p < end && (*p == '+' || *p == '-')) {
-      eneg = *p == '-';
-      ++p;
-    } else if (!letter) {
-      eneg = c == '-';
-    }
-    std::int64_t ev = 0;
-    bool edigit = false;
-    for (; p < end; ++p) {
-      char ch = *p;
-      if (ch == ' ') {
-        if (!zero_blanks) continue;
-        ch = '0';
-      }
-      if (!is_digit(ch)) return false;
-      edigit = true;
-      if (ev < 100000000) ev = ev * 10 + (ch - '0');
-    }
-    if (!edigit) return false;
-    out.exp10 += eneg ? -ev : ev;
-  } else {
-    out.exp10 -= k;
   }
+  const bool zero_blanks = blanks == Blanks::Zero;
+  const char* start = p;
+  bool point = false;
+  std::int64_t frac = 0;  // digits after the point
+  int nd = 0;             // digits in mant, leading zeros included
+  std::uint64_t mant = 0;
+  for (; p < end; ++p) {
+    unsigned v = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (v >= 10) {
+      if (*p == ' ') {
+        if (!zero_blanks) continue;
+        v = 0;
+      } else if (*p == '.') {
+        if (point) return false;
+        point = true;
+        continue;
+      } else {
+        break;
+      }
+    }
+    if (nd == 19) {
+      // More digits than an integer holds: start again keeping them all.
+      p = start;
+      point = false;
+      frac = 0;
+      p = scan_long_mantissa(p, end, zero_blanks, point, frac, out);
+      if (p == nullptr) return false;
+      break;
+    }
+    mant = mant * 10 + v;
+    ++nd;
+    frac += point ? 1 : 0;
+  }
+  if (!out.long_form) {
+    out.mant = mant;
+    out.digit = nd > 0;
+  }
+  out.exp10 -= point ? frac : d;
+  if (p < end) {
+    if (!out.digit) return false;  // an exponent needs a number in front
+    return scan_exponent(p, end, zero_blanks, out.exp10);
+  }
+  out.exp10 -= k;
   return true;
 }
 
 // The digits with a decimal exponent, as from_chars reads them.
 template <class T>
 bool convert_slow(const Decimal& dec, T& value) {
-  char buf[Decimal::kMaxDigits + 32];
-  std::memcpy(buf, dec.digits, static_cast<std::size_t>(dec.ndig));
-  std::size_t n = static_cast<std::size_t>(dec.ndig);
+  std::string buf;
   std::int64_t e = dec.exp10;
-  if (dec.sticky) {
-    // A trailing 1 stands for the non-zero digits beyond those kept: it
-    // breaks a false tie the same way they do.
-    buf[n++] = '1';
-    --e;
+  if (dec.long_form) {
+    buf = dec.digits;
+    if (dec.sticky) {
+      // A trailing 1 stands for the non-zero digits beyond those kept: it
+      // breaks a false tie the same way they do.
+      buf.push_back('1');
+      --e;
+    }
+  } else {
+    buf = std::to_string(dec.mant);
   }
-  buf[n++] = 'e';
-  auto r = std::to_chars(buf + n, buf + sizeof buf, e);
+  std::int64_t first = static_cast<std::int64_t>(buf.size()) + e;  // position of the first digit
   T v{};
-  auto res = std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Out of range one way or the other: the position of the first digit says which.
-    if (static_cast<std::int64_t>(dec.ndig) + e > 0) return false;
+  if (first > 400) return false;
+  if (first < -400) {
     v = T(0);
-  } else if (res.ec != std::errc()) {
-    return false;
+  } else {
+    buf.push_back('e');
+    buf += std::to_string(e);
+    auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
+    if (res.ec == std::errc::result_out_of_range) {
+      // Out of range one way or the other: the first digit's place says which.
+      if (first > 0) return false;
+      v = T(0);
+    } else if (res.ec != std::errc()) {
+      return false;
+    }
   }
   value = dec.neg ? -v : v;
   return true;
 }
 
 bool convert(const Decimal& dec, double& value) {
-  if (dec.ndig == 0) {
-    value = dec.neg ? -0.0 : 0.0;
-    return true;
-  }
-  // Digits and power of ten both exact: one rounding, so the nearest double.
-  if (dec.ndig <= 15 && dec.exp10 >= -22 && dec.exp10 <= 22) {
+  // Mantissa and power of ten both exact: one rounding, so the nearest double.
+  if (!dec.long_form && dec.mant <= (std::uint64_t{1} << 53) && dec.exp10 >= -22 && dec.exp10 <= 22) {
     double m = static_cast<double>(dec.mant);
     double v = dec.exp10 >= 0 ? m * kPow10[dec.exp10] : m / kPow10[-dec.exp10];
     value = dec.neg ? -v : v;
     return true;
   }
-  if (dec.exp10 > 400) return false;
-  if (static_cast<std::int64_t>(dec.ndig) + dec.exp10 < -400) {
+  if (dec.long_form ? dec.digits.empty() : dec.mant == 0) {
     value = dec.neg ? -0.0 : 0.0;
     return true;
   }
@@ -188,18 +233,13 @@ bool convert(const Decimal& dec, double& value) {
 }
 
 bool convert(const Decimal& dec, float& value) {
-  if (dec.ndig == 0) {
-    value = dec.neg ? -0.0f : 0.0f;
-    return true;
-  }
-  if (dec.ndig <= 7 && dec.exp10 >= -10 && dec.exp10 <= 10) {
+  if (!dec.long_form && dec.mant <= (std::uint64_t{1} << 24) && dec.exp10 >= -10 && dec.exp10 <= 10) {
     float m = static_cast<float>(dec.mant);
     float v = dec.exp10 >= 0 ? m * kPow10f[dec.exp10] : m / kPow10f[-dec.exp10];
     value = dec.neg ? -v : v;
     return true;
   }
-  if (dec.exp10 > 400) return false;
-  if (static_cast<std::int64_t>(dec.ndig) + dec.exp10 < -400) {
+  if (dec.long_form ? dec.digits.empty() : dec.mant == 0) {
     value = dec.neg ? -0.0f : 0.0f;
     return true;
   }

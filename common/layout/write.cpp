@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -447,7 +448,8 @@ struct Frame {
 };
 
 // Record buffers for the writes in progress on this thread (a sink may
-// itself write through a layout while it takes a record).
+// itself write through a layout while it takes a record). A deque, so that
+// a new buffer leaves those in use where they are.
 class BufferPool {
  public:
   std::string& acquire() {
@@ -457,7 +459,7 @@ class BufferPool {
   void release() { --depth_; }
 
  private:
-  std::vector<std::string> bufs_;
+  std::deque<std::string> bufs_;
   std::size_t depth_ = 0;
 };
 

@@ -104,7 +104,8 @@ TEST_F(KelogridReadXs3, RefusedSections) {
   };
   const Case cases[] = {
       {"more points than the grid", 642, 0, -1,
-       " ??? 31 ??? FILE MF=3 HAS MORE POINTS THAN THE SAND II GRID, MAT = 2631 MT =103 NP =   642"},
+       " ??? 31 ??? FILE MF=3 HAS MORE POINTS THAN THE SAND II GRID, MAT = 2631 MT =103 NP =   "
+       "642"},
       {"a value that is no number", 9, 2, -1,
        " ??? 31 ??? FILE MF=3 CANNOT BE READ, MAT = 2631 MT =103 RECORD       6"},
       {"the tape ends inside the section", 9, 0, 1,
@@ -118,8 +119,7 @@ TEST_F(KelogridReadXs3, RefusedSections) {
                              std::vector<double>(c.np, 0.25));
     ASSERT_EQ(r, 2);
     if (c.damage_record > 0)
-      tp.lines[static_cast<std::size_t>(r + 2 + c.damage_record - 1)].replace(11, 11,
-                                                                              "  0.2x5+0 ");
+      tp.lines[static_cast<std::size_t>(r + 2 + c.damage_record - 1)].replace(11, 11, "  0.2x5+0 ");
     if (c.keep_records >= 0) tp.lines.resize(static_cast<std::size_t>(r + 2 + c.keep_records));
     j.use_tape(tp);
     j.request(1, "FE56P", 2631, 103, {0, 0}, "", {0, 0}, r, -1);
@@ -141,10 +141,10 @@ TEST(KelogridStepResp, PseudoDetectors) {
   struct Case {
     const char* name;
     int jfirst;
-    int lo;         // the group cut by the step
-    float part;     // its value
-    float below;    // value of the groups below it
-    float above;    // value of the groups above it
+    int lo;       // the group cut by the step
+    float part;   // its value
+    float below;  // value of the groups below it
+    float above;  // value of the groups above it
   };
   const Case cases[] = {
       // 0.5 .. 0.525 MeV is group 436; 0.51 MeV cuts it at 40 %.
@@ -263,6 +263,38 @@ TEST(KelogridFindDone, PairTestsAndOrder) {
   EXPECT_EQ(kelo::FINDDONE(sc1, 1, none, 0, true), 31);
 }
 
+// A cache that is not made of whole entries is a failure of the run, not a
+// wrong answer.
+TEST(KelogridFindDone, DamagedCacheEndsTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::uint8_t>> records;
+  };
+  kelo::SC1HEAD other;
+  other.COVNAM = kelo::Cov2::of("ZZ");
+  const auto head = kelo::encode_sc1head(other);
+  const Case cases[] = {
+      {"a short head", {std::vector<std::uint8_t>(5, 0)}},
+      {"an entry without its third record", {head, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Job t("damaged");
+    auto& sc1 = t.units.seq(kelo::kUnitSc1);
+    for (const auto& r : c.records) sc1.write(r);
+    kelo::Sc1Key k;
+    k.COVNAM = kelo::Cov2::of("AL");
+    EXPECT_THROW(kelo::FINDDONE(sc1, 1, k, 0, true), io::IoFailure);
+  }
+  // A fine-group record of the wrong length.
+  Job t("damaged");
+  auto& sc1 = t.units.seq(kelo::kUnitSc1);
+  std::array<float, 640> v{};
+  kelo::write_sc1fine(sc1, v, 600);
+  sc1.rewind();
+  EXPECT_THROW(kelo::read_sc1fine(sc1, v, 601), io::IoFailure);
+}
+
 TEST(KelogridFindDone, HeadRecordBytes) {
   kelo::SC1HEAD h;
   h.NAME = kelo::Name8::of("AU197G");
@@ -274,17 +306,16 @@ TEST(KelogridFindDone, HeadRecordBytes) {
   h.ANISOT = 100.0f;
   h.JFIRST = 634;
   const auto b = kelo::encode_sc1head(h);
-  const std::vector<std::uint8_t> expect = {
-      'A', 'U', '1', '9', '7', 'G', ' ', ' ',  // NAME
-      0xF5, 0x1E, 0, 0,                        // 7925
-      102, 0, 0, 0,                            // 102
-      0, 0, 0x80, 0x3F,                        // 1.0
-      0, 0, 0, 0xC0,                           // -2.0
-      'C', 'D',                                // COVNAM
-      0, 0, 0, 0x3F,                           // 0.5
-      0, 0, 0x80, 0x3E,                        // 0.25
-      0, 0, 0xC8, 0x42,                        // 100.0
-      0x7A, 0x02, 0, 0};                       // 634
+  const std::vector<std::uint8_t> expect = {'A',  'U',  '1',  '9',  '7', 'G', ' ', ' ',  // NAME
+                                            0xF5, 0x1E, 0,    0,                         // 7925
+                                            102,  0,    0,    0,                         // 102
+                                            0,    0,    0x80, 0x3F,                      // 1.0
+                                            0,    0,    0,    0xC0,                      // -2.0
+                                            'C',  'D',                                   // COVNAM
+                                            0,    0,    0,    0x3F,                      // 0.5
+                                            0,    0,    0x80, 0x3E,                      // 0.25
+                                            0,    0,    0xC8, 0x42,                      // 100.0
+                                            0x7A, 0x02, 0,    0};                        // 634
   EXPECT_EQ(b, expect);
   kelo::SC1HEAD back;
   ASSERT_TRUE(kelo::decode_sc1head(b, back));
@@ -435,6 +466,35 @@ TEST_F(KelogridLevels, PrintOutOfTheLibraryData) {
   EXPECT_EQ(t.sc1_records(), 3);
 }
 
+TEST(KelogridPrint, CovarianceHeading) {
+  layout::StringSink out;
+  kelo::PRCOVHDR(out, 2631, 103, 26, 56);
+  const std::vector<std::string> expect = {
+      " \f",
+      "",
+      " " + rep('=', 38) + " PROCESSING OF THE COVARIANCE FILE OF THE LIBRARY " + rep('=', 39),
+      " MAT:" + rep(' ', 55) + "2631",
+      " Z:" + rep(' ', 59) + "26    FE",
+      " A:" + rep(' ', 59) + "56    56 ",
+      " MT:" + rep(' ', 57) + "103    (N,P) ",
+      " " + rep('=', 127),
+  };
+  EXPECT_EQ(out.records, expect);
+  // An element number outside the table shows "??"; a level without values
+  // (first group 641) prints its heading and threshold but no value record.
+  out.records.clear();
+  kelo::SANDDATA sd;
+  kelo::SANDGRID(sd);
+  std::array<float, 641> v{};
+  kelo::PRSAND(out, sd, v, 641, 640, 12000, 16, 120, 300, 1, kelo::Name8::of("X"), {-2.0f, 0.5f},
+               kelo::Cov2::of(""), {0, 0});
+  ASSERT_EQ(out.records.size(), 11u);
+  EXPECT_EQ(out.records[4], " Z:" + rep(' ', 58) + "120    ??");
+  EXPECT_EQ(out.records[8],
+            " SELF-SHIELDED XSEC-S IN THE SAND II STRUCTURE:   X         = 2.000E+00 5.000E-01");
+  EXPECT_EQ(out.records[10], " THRESHOLD ENERGY: 2.000E+07 eV");
+}
+
 TEST_F(KelogridLevels, MissingCoverTransmission) {
   // Pass 1 never ran for the AU cover: level 2 cannot be made.
   t.request(4, "AU197G", 7925, 102, {0.01f, 0.1f}, "AU", {0.1f, 0.5f}, r_au, -1);
@@ -479,7 +539,7 @@ TEST_F(KelogridLevels, ZeroThicknessCoverTransmitsFully) {
 TEST_F(KelogridLevels, PseudoDetectorAndLackingSection) {
   t.request(6, "<0.51", -1, -1, {0, 0}, "", {0, 0}, -1, -1);
   ASSERT_EQ(detxs(3, 6), 0);
-  EXPECT_EQ(t.sc1_records(), 3);  // level 0 only; levels 1, 2 find it
+  EXPECT_EQ(t.sc1_records(), 3);     // level 0 only; levels 1, 2 find it
   EXPECT_TRUE(t.listing().empty());  // pseudo-detectors are not printed
   int jf = 0;
   auto v = t.entry(3, 6, 2, jf);
@@ -520,20 +580,35 @@ struct KelogridLimits : ::testing::Test {
 };
 
 TEST_F(KelogridLimits, RunningSumCrossesEachLevel) {
-  // Responses 3, 1, 40, 10, 40, 4, 2 in groups 501 .. 507 (total 100): the
-  // running sum before each group is 0, 3, 4, 44, 54, 94, 98.
-  std::array<float, 640> v{};
-  const float r[] = {3, 1, 40, 10, 40, 4, 2};
-  t.sd.WSP.fill(1.0f);
-  for (int i = 0; i < 7; ++i) v[at(501 + i)] = r[i];
-  v[at(400)] = 77.0f;  // below the first group of the entry: never read
-  entry(420, v);
-  int j0 = 0;
-  const auto ires = limits(t.sd.EB[0], t.sd.EB[640], j0);
-  EXPECT_EQ(j0, 420);
-  EXPECT_EQ(ires, (std::array<int, 5>{501, 503, 504, 506, 507}));
-  EXPECT_EQ(t.sd.SIGF[at(503)], 40.0f);
-  EXPECT_EQ(t.sd.SIGF[at(400)], 0.0f);
+  struct Case {
+    const char* what;
+    std::vector<float> r;  // responses of groups 501, 502, ...
+    std::array<int, 5> expect;
+  };
+  const Case cases[] = {
+      // Running sums before each group 0, 3, 4, 44, 54, 94, 98 (total 100).
+      {"levels inside groups", {3, 1, 40, 10, 40, 4, 2}, {501, 503, 504, 506, 507}},
+      // The sum before group 503 is the 50 % level itself: a sum equal to a
+      // level has not passed it yet.
+      {"sum equal to a level", {25, 25, 50}, {501, 501, 503, 503, 503}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<float, 640> v{};
+    t.sd.WSP.fill(1.0f);
+    for (std::size_t i = 0; i < c.r.size(); ++i) v[at(501) + i] = c.r[i];
+    v[at(400)] = 77.0f;  // below the first group of the entry: never read
+    entry(420, v);
+    int j0 = 0;
+    const auto ires = limits(t.sd.EB[0], t.sd.EB[640], j0);
+    EXPECT_EQ(j0, 420);
+    EXPECT_EQ(ires, c.expect);
+    EXPECT_EQ(t.sd.SIGF[at(503)], c.r[2]);
+    EXPECT_EQ(t.sd.SIGF[at(400)], 0.0f);
+    // The next case's entry must be the first one found.
+    t.units.seq(kelo::kUnitSc1).rewind();
+    t.units.seq(kelo::kUnitSc1).endfile();
+  }
 }
 
 TEST_F(KelogridLimits, RangeCutsTheEndGroups) {

@@ -26,10 +26,10 @@ TEST(KelogridSandGrid, BoundariesByHand) {
   // mantissas themselves (the factor is 1); 9.6 x 1.0E5 rounds to
   // 960000.0625 in 32-bit; above 1 MeV the steps are whole 0.1 MeV.
   const Case cases[] = {
-      {1, 1.0e-4f},       {2, 1.05f * 1.0e-4f}, {45, 9.6f * 1.0e-4f}, {46, 1.0e-3f},
-      {181, 1.0f},        {182, 1.05f},         {186, 1.275f},        {225, 9.6f},
-      {226, 10.0f},       {450, 960000.0625f},  {451, 1.0e6f},        {452, 1.1e6f},
-      {541, 1.0e7f},      {636, 1.95e7f},       {640, 1.99e7f},       {641, 2.0e7f},
+      {1, 1.0e-4f},  {2, 1.05f * 1.0e-4f}, {45, 9.6f * 1.0e-4f}, {46, 1.0e-3f},
+      {181, 1.0f},   {182, 1.05f},         {186, 1.275f},        {225, 9.6f},
+      {226, 10.0f},  {450, 960000.0625f},  {451, 1.0e6f},        {452, 1.1e6f},
+      {541, 1.0e7f}, {636, 1.95e7f},       {640, 1.99e7f},       {641, 2.0e7f},
   };
   for (const auto& c : cases) EXPECT_EQ(eb(sd, c.j), c.expected) << "EB(" << c.j << ")";
   EXPECT_EQ(sd.EB.size(), 641u);
@@ -67,9 +67,9 @@ TEST(KelogridGridHunt, Table) {
     int flag;
   };
   const Case cases[] = {
-      {1.0e-4f, 1, 0},   {5.0e-5f, 1, -1},  {1.995e7f, 640, 1}, {2.0e7f, 640, 1},
-      {1.95e7f, 636, 0}, {1.0e6f, 451, 0},  {1.99e7f, 640, 1},  {1.989e7f, 639, 0},
-      {1.0f, 181, 0},    {1.06e-4f, 2, 0},  {3.0e7f, 640, 1},   {0.0f, 1, -1},
+      {1.0e-4f, 1, 0},   {5.0e-5f, 1, -1}, {1.995e7f, 640, 1}, {2.0e7f, 640, 1},
+      {1.95e7f, 636, 0}, {1.0e6f, 451, 0}, {1.99e7f, 640, 1},  {1.989e7f, 639, 0},
+      {1.0f, 181, 0},    {1.06e-4f, 2, 0}, {3.0e7f, 640, 1},   {0.0f, 1, -1},
   };
   // Each case from a fresh saved index and again after a search elsewhere.
   for (const auto& c : cases) {
@@ -97,9 +97,15 @@ TEST(KelogridGridHunt, AgreesWithPlainSearchInAnyOrder) {
     // Mix random energies, exact boundaries and near neighbours of the last.
     float x;
     switch (n % 3) {
-      case 0: x = static_cast<float>(std::pow(10.0, lg(rng))); break;
-      case 1: x = eb(sd, pick(rng)); break;
-      default: x = std::nextafter(eb(sd, pick(rng)), 0.0f); break;
+      case 0:
+        x = static_cast<float>(std::pow(10.0, lg(rng)));
+        break;
+      case 1:
+        x = eb(sd, pick(rng));
+        break;
+      default:
+        x = std::nextafter(eb(sd, pick(rng)), 0.0f);
+        break;
     }
     std::int32_t j = 0, flag = 9;
     kelo::GRIDHUNT(sd, st, x, j, flag);
@@ -194,7 +200,7 @@ TEST(KelogridCollapse, GroupsOutsideTheGridAndThresholds) {
   sd.WSP.fill(1.0f);
   // Ten user groups: group 1 wholly below 1.0E-4 eV, then decades of the
   // SAND II boundaries, the last one up to 20 MeV.
-  const float e[] = {1.0e-5f, 5.0e-5f, 1.0e-3f, 1.0e-1f, 10.0f,  1.0e3f,
+  const float e[] = {1.0e-5f, 5.0e-5f, 1.0e-3f, 1.0e-1f, 10.0f, 1.0e3f,
                      1.0e5f,  1.0e6f,  2.0e6f,  1.0e7f,  2.0e7f};
   ug.NG = 10;
   for (int k = 0; k <= 10; ++k) ug.EGRP[static_cast<std::size_t>(k)] = e[k];

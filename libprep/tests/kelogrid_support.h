@@ -27,8 +27,7 @@ namespace kelogrid_test {
 inline std::filesystem::path fresh_dir(const std::string& tag) {
   static std::atomic<int> serial{0};
   auto p = std::filesystem::temp_directory_path() /
-           ("kelogrid_" + tag + "_" + std::to_string(::getpid()) + "_" +
-            std::to_string(serial++));
+           ("kelogrid_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p;
@@ -81,12 +80,12 @@ struct Tape {
     const int r = static_cast<int>(lines.size()) + 1;
     const int np = static_cast<int>(v.size());
     int ns = 1;
-    lines.push_back(endf_line(endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) +
-                                  endf_int(0) + endf_int(0),
-                              mat, 3, mt, ns++));
-    lines.push_back(endf_line(endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) +
-                                  endf_int(1) + endf_int(np),
-                              mat, 3, mt, ns++));
+    lines.push_back(endf_line(
+        endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) + endf_int(0) + endf_int(0), mat,
+        3, mt, ns++));
+    lines.push_back(endf_line(
+        endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) + endf_int(1) + endf_int(np), mat,
+        3, mt, ns++));
     lines.push_back(endf_line(endf_int(np) + endf_int(1), mat, 3, mt, ns++));
     std::string d;
     for (int i = 0; i < np; ++i) {
@@ -100,8 +99,7 @@ struct Tape {
     return r;
   }
   // The same on the last np SAND II points, energies taken from eb.
-  int add_sand(int mat, int mt, double za, const kelo::SANDDATA& sd,
-               const std::vector<double>& v) {
+  int add_sand(int mat, int mt, double za, const kelo::SANDDATA& sd, const std::vector<double>& v) {
     std::vector<double> e;
     const std::size_t np = v.size();
     for (std::size_t i = 0; i < np; ++i) e.push_back(sd.EB[641 - np + i]);
@@ -130,7 +128,8 @@ struct Job {
 
   explicit Job(const std::string& tag)
       : dir(fresh_dir(tag)),
-        sys(keyboard, screen, [] { return io::DateTime{}; }, dir),
+        sys(
+            keyboard, screen, [] { return io::DateTime{}; }, dir),
         units(sys) {
     kelo::SANDGRID(sd);
     units.open_seq(kelo::kUnitSc1, "KELO.SC1", io::Status::New);

@@ -1,0 +1,194 @@
+// The covariance steps of a request as the main program calls them: the
+// referred reactions of a section (NCREFS), the processing of one MF=33
+// section into the relative group covariance GCOV (COVSECT), the correlation
+// listing with its checks (CORRLIST) and the cross-covariance entries
+// (CROSSCOV); with the work area they share (COVWORK), the list of referred
+// reactions (NCREF) and the records of the scratch file KELO.SC4.
+//
+// The operations form one module with state, reached through the interface
+// CovarianceSteps, so that the main program needs no change when the MF=33
+// reader is linked in, and tests can put a module of their own in its place.
+// Until the reader is there, make_covariance_steps gives a module whose
+// READY() is false: the main program then gives every request with an MF=33
+// section its plain entry (see libprep/covariance_stub.cpp).
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "libprep/kelodims.h"
+#include "libprep/requests.h"
+
+namespace kelo {
+
+struct FineGroupJob;
+class ProgressMap;
+
+// COVWORK: the covariance work area.
+struct COVWORK {
+  // The energy range (eV) in which responses are formed: set once per job by
+  // the main program to the common range of the user's grid and the SAND II
+  // structure; an LTY=1 sub-subsection replaces them for the rest of the run.
+  float EMIN = 0.0f;
+  float EMAX = 0.0f;
+  // Energies (eV) of the list in hand, in list order.
+  std::array<float, kEcovMax> ECOV{};
+  // Work covariance matrix of the list in hand, CWORK(i, j) with i running
+  // fastest: element (i, j) at (i - 1) + kCworkMax x (j - 1).
+  std::array<float, static_cast<std::size_t>(kCworkMax) * kCworkMax> CWORK{};
+  std::int32_t LTY = 0;  // LTY of the last NC-type sub-subsection read
+  std::int32_t NE1 = 0;  // row intervals of CWORK in use
+  std::int32_t NE2 = 0;  // column intervals of CWORK in use
+
+  float& cwork(int i, int j) {
+    return CWORK[static_cast<std::size_t>((i - 1) + kCworkMax * (j - 1))];
+  }
+  float cwork(int i, int j) const {
+    return CWORK[static_cast<std::size_t>((i - 1) + kCworkMax * (j - 1))];
+  }
+};
+
+// One referred reaction of NCREF: MAT, MT and the master-library record of
+// the first line of its MF=33 section (-1 when the directory has none).
+struct NCREFENTRY {
+  std::int32_t MAT = 0;
+  std::int32_t MT = 0;
+  std::int32_t IREC = -1;
+};
+using NCREFAREA = std::array<NCREFENTRY, kMaxNcref>;
+
+// What the covariance steps work on; the main routine owns every part.
+struct CovarianceJob {
+  FineGroupJob& fine;     // units, request list, SANDDATA, USERGRP, GRIDHUNT, error log
+  COVWORK& cw;
+  NCREFAREA& NCREF;       // NCREF(K) at index K - 1
+  ProgressMap& progress;  // TICKER between units of long work
+};
+
+class CovarianceSteps {
+ public:
+  virtual ~CovarianceSteps() = default;
+
+  // True when the MF=33 reader is linked in. While it is false the main
+  // program does not call the four operations below.
+  virtual bool READY() const = 0;
+
+  // Lists in NCREF the reactions referred to by the NC-type sub-subsections
+  // of request IDX's section; N receives their number.
+  virtual void NCREFS(std::int32_t IDX, std::int32_t& N) = 0;
+
+  // Processes the MF=33 section whose head is master record IREC, for request
+  // IDX (0 for a referred reaction that is no request), adding to GCOV.
+  // ITHR: first user group with a non-zero response; ICOV: 1 when the whole
+  // section was processed, else 0; IER raised by maximum (51, 52, 53). Leaves
+  // SIGU with the request's group cross sections, and the LB=6 blocks of the
+  // request's own section in KELO.SC4.
+  virtual void COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
+                       std::int32_t& ITHR, std::int32_t& ICOV, std::int32_t& IER) = 0;
+
+  // Lists the correlation matrix of GCOV for groups ITHR .. NG and checks
+  // it; IERR raised to 33 or 34.
+  virtual void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) = 0;
+
+  // Makes and appends the kind-2 entry of request IDX1 (rows) with request
+  // IDX2 (columns) from ECOV(1 .. N1 + N2 + 2) and CWORK(1..N1, 1..N2).
+  virtual void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1,
+                        std::int32_t N2) = 0;
+};
+
+// The program's covariance module.
+std::unique_ptr<CovarianceSteps> make_covariance_steps(CovarianceJob& job);
+
+// ---------------------------------------------------------------------------
+// KELO.SC4: the LB=6 blocks of the section in hand. A block is the SC4REQ of
+// the row request, the SC4REQ of the column request, SC4SIZE (N1, N2),
+// SC4GRID (N1 + 1 row energies, then N2 + 1 column energies, eV) and N1
+// SC4ROW records of N2 values each. Little-endian, packed.
+
+// SC4REQ, 34 bytes: IREQ, NAME (8), DETSIZ(1..2), COVNAM (2), COVTHC(1..2),
+// ANISOT.
+struct SC4REQ {
+  std::int32_t IREQ = 0;
+  Name8 NAME = Name8::of("");
+  std::array<float, 2> DETSIZ{};
+  Cov2 COVNAM = Cov2::of("");
+  std::array<float, 2> COVTHC{};
+  float ANISOT = 0.0f;
+};
+inline constexpr std::size_t kSc4ReqBytes = 34;
+
+namespace sc4detail {
+inline void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>((v >> (8 * k)) & 0xFFu));
+}
+inline std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+inline void putf(std::vector<std::uint8_t>& b, float v) { put32(b, std::bit_cast<std::uint32_t>(v)); }
+inline float getf(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::bit_cast<float>(get32(b, at));
+}
+}  // namespace sc4detail
+
+inline std::vector<std::uint8_t> encode_sc4req(const SC4REQ& r) {
+  using namespace sc4detail;
+  std::vector<std::uint8_t> b;
+  b.reserve(kSc4ReqBytes);
+  put32(b, static_cast<std::uint32_t>(r.IREQ));
+  for (char c : r.NAME.c) b.push_back(static_cast<std::uint8_t>(c));
+  putf(b, r.DETSIZ[0]);
+  putf(b, r.DETSIZ[1]);
+  for (char c : r.COVNAM.c) b.push_back(static_cast<std::uint8_t>(c));
+  putf(b, r.COVTHC[0]);
+  putf(b, r.COVTHC[1]);
+  putf(b, r.ANISOT);
+  return b;
+}
+
+// False when the record is not 34 bytes long.
+inline bool decode_sc4req(std::span<const std::uint8_t> b, SC4REQ& r) {
+  using namespace sc4detail;
+  if (b.size() != kSc4ReqBytes) return false;
+  r.IREQ = static_cast<std::int32_t>(get32(b, 0));
+  for (std::size_t i = 0; i < kNameLen; ++i) r.NAME[i] = static_cast<char>(b[4 + i]);
+  r.DETSIZ = {getf(b, 12), getf(b, 16)};
+  for (std::size_t i = 0; i < kCovLen; ++i) r.COVNAM[i] = static_cast<char>(b[20 + i]);
+  r.COVTHC = {getf(b, 22), getf(b, 26)};
+  r.ANISOT = getf(b, 30);
+  return true;
+}
+
+// SC4SIZE (two integers) and the real records SC4GRID, SC4ROW.
+inline std::vector<std::uint8_t> encode_sc4size(std::int32_t n1, std::int32_t n2) {
+  std::vector<std::uint8_t> b;
+  sc4detail::put32(b, static_cast<std::uint32_t>(n1));
+  sc4detail::put32(b, static_cast<std::uint32_t>(n2));
+  return b;
+}
+inline bool decode_sc4size(std::span<const std::uint8_t> b, std::int32_t& n1, std::int32_t& n2) {
+  if (b.size() != 8) return false;
+  n1 = static_cast<std::int32_t>(sc4detail::get32(b, 0));
+  n2 = static_cast<std::int32_t>(sc4detail::get32(b, 4));
+  return true;
+}
+inline std::vector<std::uint8_t> encode_reals(std::span<const float> v) {
+  std::vector<std::uint8_t> b;
+  b.reserve(4 * v.size());
+  for (float x : v) sc4detail::putf(b, x);
+  return b;
+}
+// Reads exactly out.size() reals; false when the record holds another count.
+inline bool decode_reals(std::span<const std::uint8_t> b, std::span<float> out) {
+  if (b.size() != 4 * out.size()) return false;
+  for (std::size_t k = 0; k < out.size(); ++k) out[k] = sc4detail::getf(b, 4 * k);
+  return true;
+}
+
+}  // namespace kelo

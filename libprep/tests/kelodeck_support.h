@@ -1,0 +1,203 @@
+// Test scaffolding of the deck-reader tests: a job in a fresh directory with
+// the units the deck reader uses, a small master library with its section
+// index KELO.SC2, and readers of the listing and the input log.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/error_log.h"
+#include "common/io/io.h"
+#include "libprep/dialog.h"
+#include "libprep/request_list.h"
+#include "libprep/requests.h"
+
+namespace kelodeck_test {
+
+inline std::filesystem::path fresh_dir(const std::string& tag) {
+  static std::atomic<int> serial{0};
+  auto p = std::filesystem::temp_directory_path() /
+           ("kelodeck_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+// One 80-column master-library line: 66 data columns, MAT, MF, MT, sequence.
+inline std::string tape_line(const std::string& data, int mat, int mf, int mt, int ns) {
+  std::string d = data;
+  d.resize(66, ' ');
+  char tail[20];
+  std::snprintf(tail, sizeof tail, "%4d%2d%3d%5d", mat, mf, mt, ns);
+  return d + tail;
+}
+// A number in 11 columns (the fields of a head record).
+inline std::string field(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%11.5E", v);
+  return b;
+}
+
+// A small master library: each section is a head record (ZA, AWR) and one
+// more line, followed by a section end. The index KELO.SC2 is made from the
+// sections' first records, in ascending (MAT, MF, MT) order.
+struct Master {
+  std::vector<std::string> lines{tape_line(" TEST TAPE", 1, 0, 0, 0)};
+  std::vector<kelo::SC2SECT> index;
+
+  int add(int mat, int mf, int mt, double za, double awr) {
+    const int r = static_cast<int>(lines.size()) + 1;
+    lines.push_back(tape_line(field(za) + field(awr), mat, mf, mt, 1));
+    lines.push_back(tape_line(field(0.0) + field(0.0), mat, mf, mt, 2));
+    lines.push_back(tape_line("", mat, mf, 0, 99999));
+    index.push_back({r, mat, mf, mt});
+    return r;
+  }
+  // A material: its MT=451 head and the MF=3 (and MF=33) sections of mts.
+  void material(int mat, double za, double awr, const std::vector<int>& mf3,
+                const std::vector<int>& mf33 = {}) {
+    add(mat, 1, 451, za, awr);
+    for (int mt : mf3) add(mat, 3, mt, za, awr);
+    for (int mt : mf33) add(mat, 33, mt, za, awr);
+  }
+  // The record of section (mat, mf, mt), -1 when absent.
+  int rec(int mat, int mf, int mt) const {
+    for (const auto& s : index)
+      if (s.MAT == mat && s.MF == mf && s.MT == mt) return s.IREC;
+    return -1;
+  }
+};
+
+// The materials most tests need. Gold, cadmium and the rest with the MF=3
+// sections the requests of the tests name.
+inline Master standard_master() {
+  Master m;
+  m.material(225, 2003.0, 2.9890, {1, 203});             // He-3
+  m.material(325, 3006.0, 5.9634, {1, 205});             // Li-6
+  m.material(525, 5010.0, 9.9269, {1, 207});             // B-10
+  m.material(1325, 13027.0, 26.750, {1, 107});           // Al-27
+  m.material(2600, 26000.0, 55.367, {1, 102});           // natural iron
+  m.material(2725, 27059.0, 58.426, {1, 102}, {102});    // Co-59
+  m.material(2825, 28058.0, 57.438, {1, 28, 103}, {103});  // Ni-58
+  m.material(4325, 43099.0, 98.0, {1, 102});             // Tc-99
+  m.material(4800, 48000.0, 111.44, {1});                // natural cadmium
+  m.material(7925, 79197.0, 195.27, {1, 102}, {102});    // Au-197
+  m.material(8800, 88000.0, 224.0, {1});                 // natural radium
+  m.material(9228, 92235.0, 233.02, {1, 18}, {18});      // U-235
+  m.material(9231, 92236.0, 234.02, {1, 102});           // U-236
+  return m;
+}
+
+// The units of a deck-reading job: the listing (6), the null device (13),
+// the master library (3), KELO.SC2 (10), the deck (8), its copy (11) and an
+// input log on unit 14 for the tests that look at it.
+struct Job {
+  std::filesystem::path dir;
+  std::istringstream keyboard;
+  std::ostringstream screen;
+  io::System sys;
+  io::Units units;
+  common::ErrorLog log{common::KELO_ERRTABLE};
+  kelo::RequestList rl;
+  kelo::DeckJob job{units, log, rl};
+  Master master;
+
+  static constexpr int kLogUnit = 14;
+
+  explicit Job(const std::string& tag, Master m = standard_master())
+      : dir(fresh_dir(tag)),
+        sys(keyboard, screen, [] { return io::DateTime{}; }, dir),
+        units(sys),
+        master(std::move(m)) {
+    units.open_text(kelo::kUnitList, "LIST.PRN", io::Status::New);
+    units.open_null(kelo::kUnitNull);
+    units.open_text(kLogUnit, "INPUT.LOG", io::Status::New);
+    {
+      std::ofstream f(dir / "MASTER.DAT", std::ios::binary);
+      for (const auto& l : master.lines) f << l << "\r\n";
+    }
+    units.open_tape(kelo::kUnitMaster, "MASTER.DAT");
+    std::vector<kelo::SC2SECT> idx = master.index;
+    std::sort(idx.begin(), idx.end(), [](const kelo::SC2SECT& a, const kelo::SC2SECT& b) {
+      return std::tie(a.MAT, a.MF, a.MT) < std::tie(b.MAT, b.MF, b.MT);
+    });
+    units.open_seq(kelo::kUnitSc2, "KELO.SC2", io::Status::New);
+    auto& sc2 = units.seq(kelo::kUnitSc2);
+    for (const auto& s : idx) {
+      const auto b = kelo::encode_sc2(s);
+      sc2.write(b);
+    }
+    sc2.endfile();
+    sc2.rewind();
+  }
+  ~Job() {
+    for (int u : {3, 6, 8, 10, 11, 13, 14}) units.close(u);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  // Writes the deck and opens it on unit 8; skip_head reads the title and
+  // size records as the job dialog does before the deck reader.
+  void deck(const std::string& text, bool skip_head = false) {
+    {
+      std::ofstream f(dir / "TEST.DAT", std::ios::binary);
+      f << text;
+    }
+    units.open_text(kelo::kUnitDeck, "TEST.DAT", io::Status::Old);
+    units.open_text(kelo::kUnitSc3, "KELO.SC3", io::Status::New);
+    if (skip_head) {
+      std::string s;
+      units.text(kelo::kUnitDeck).next_line(s);
+      units.text(kelo::kUnitDeck).next_line(s);
+    }
+  }
+
+  static std::vector<std::string> lines_of(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string all = ss.str();
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < all.size()) {
+      const auto q = all.find("\r\n", at);
+      if (q == std::string::npos) {
+        out.push_back(all.substr(at));
+        break;
+      }
+      out.push_back(all.substr(at, q - at));
+      at = q + 2;
+    }
+    return out;
+  }
+  std::vector<std::string> listing() {
+    units.text(kelo::kUnitList).flush();
+    return lines_of(dir / "LIST.PRN");
+  }
+  std::vector<std::string> input_log() {
+    units.text(kLogUnit).flush();
+    return lines_of(dir / "INPUT.LOG");
+  }
+  // The records of the listing holding text.
+  std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    for (const auto& l : listing())
+      if (l.find("???") != std::string::npos) out.push_back(l);
+    return out;
+  }
+};
+
+inline bool contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+}  // namespace kelodeck_test
