@@ -1,6 +1,8 @@
 // The job dialog of KELO: the master library, the task and its files, the
 // listing, the scratch files, the deck's head, the user's library and the
 // master library's directory; and the weighting-spectrum file dialog.
+#include "libprep/dialog.h"
+
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -11,7 +13,6 @@
 #include "common/layout/layout.h"
 #include "common/text.h"
 #include "common/xsl.h"
-#include "libprep/dialog.h"
 
 namespace kelo {
 
@@ -22,8 +23,10 @@ constexpr std::string_view kTypeFileSpec =
 constexpr std::string_view kNotInDirectory = "(/1X,A/\" IS NOT IN THE CURRENT DIRECTORY.\")";
 constexpr std::string_view kExistsInDirectory = "(/1X,A/\" EXISTS IN THE CURRENT DIRECTORY.\")";
 constexpr std::string_view kDoesNotExist = "(/1X,A/\" DOES NOT EXIST.\"//\" ??? 41 ??? SORRY.\"//)";
-constexpr std::string_view kAlreadyExists = "(/1X,A/\" ALREADY EXISTS.\"//\" ??? 42 ??? SORRY.\"//)";
-constexpr std::string_view kLibraryOpen = "(\" ??? 44 ???   FATAL DOS ERROR PROCESSING THE FILE: \",A)";
+constexpr std::string_view kAlreadyExists =
+    "(/1X,A/\" ALREADY EXISTS.\"//\" ??? 42 ??? SORRY.\"//)";
+constexpr std::string_view kLibraryOpen =
+    "(\" ??? 44 ???   FATAL DOS ERROR PROCESSING THE FILE: \",A)";
 constexpr std::string_view kDeckRead = "(\" ??? 45 ??? DOS ERROR READING THE USER'S INPUT\")";
 constexpr std::string_view kGroupCount =
     "(\" ??? 43 ???\",\"  INCOMPATIBLE LIBRARY: REQUESTED GROUP STRUCTURE:\",I4/"
@@ -95,8 +98,7 @@ bool file_exists(io::Units& u, std::string_view name) { return u.system().exists
 // The missing-file dialogue: the file named is not there; the user types
 // another name (a blank answer asks again). True with name replaced when the
 // typed file exists; otherwise the failure 41 is written, counted and ier set.
-bool missing_file(io::Units& u, common::ErrorLog& log, std::string& name,
-                  common::ErrorLevel& ier) {
+bool missing_file(io::Units& u, common::ErrorLog& log, std::string& name, common::ErrorLevel& ier) {
   std::string typed;
   do {
     layout::write(screen(u), kNotInDirectory, name);
@@ -235,8 +237,8 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
                 if (blank(typed)) {
                   again = true;
                 } else if (file_exists(u, typed)) {
-                  return ier |= log_.raise(kErrNameExists, screen(u), kAlreadyExists,
-                                           trimmed(typed));
+                  return ier |=
+                         log_.raise(kErrNameExists, screen(u), kAlreadyExists, trimmed(typed));
                 } else {
                   u.open_text(kUnitList, typed, io::Status::New);
                   opened = true;

@@ -56,24 +56,24 @@ inline constexpr std::size_t kAnswerLen = 80;
 inline constexpr std::size_t kFileNameLen = 84;
 
 // Failure codes of the dialog.
-inline constexpr int kErrMissingFile = 41;   // a file and its typed replacement missing
-inline constexpr int kErrNameExists = 42;    // a typed new name already exists
-inline constexpr int kErrGroupCount = 43;    // update mode with another group count
-inline constexpr int kErrFileOpen = 44;      // the library cannot be opened / spectrum read error
-inline constexpr int kErrDeckRead = 45;      // title or size record unreadable
+inline constexpr int kErrMissingFile = 41;  // a file and its typed replacement missing
+inline constexpr int kErrNameExists = 42;   // a typed new name already exists
+inline constexpr int kErrGroupCount = 43;   // update mode with another group count
+inline constexpr int kErrFileOpen = 44;     // the library cannot be opened / spectrum read error
+inline constexpr int kErrDeckRead = 45;     // title or size record unreadable
 
 // ---------------------------------------------------------------------------
 // Results of JOBDIALOG (NG goes to USERGRP, so it is passed on its own)
 
 struct DialogResults {
-  bool LPRT = false;        // the listing goes to the printer or a disk file (P or D)
-  bool LDISK = false;       // the listing goes to a disk file (D)
+  bool LPRT = false;              // the listing goes to the printer or a disk file (P or D)
+  bool LDISK = false;             // the listing goes to a disk file (D)
   std::int32_t IDBG = kUnitNull;  // debugging output: 6 when wanted, else 13 (always 13 for S)
   std::string TITLE = std::string(80, ' ');  // record 1 of the deck, 80 characters
-  std::int32_t ND = 0;      // the deck's size record: detectors ...
-  bool LDIR = false;        // a directory file (.FCD or .DIR) existed
-  bool LUPD = false;        // update mode: append to the existing library
-  std::int32_t LRECL = 0;   // record length of taskname.XSL: max(4 x (NG + 1), 54)
+  std::int32_t ND = 0;                       // the deck's size record: detectors ...
+  bool LDIR = false;                         // a directory file (.FCD or .DIR) existed
+  bool LUPD = false;                         // update mode: append to the existing library
+  std::int32_t LRECL = 0;                    // record length of taskname.XSL: max(4 x (NG + 1), 54)
 };
 
 // The dialog module: JOBDIALOG, then (from the deck reader, when the deck has
@@ -90,8 +90,7 @@ class JobDialog {
   // Reads the 640-group weighting spectrum from taskname.WSP, taskname.BUO
   // or a typed file. WSPTTL receives its title (80 characters), WSP its
   // values (per MeV, or group fluxes when LBUO). Failure 41 or 44.
-  common::ErrorLevel WSPDLG(std::string& WSPTTL, std::array<float, kSandGroups>& WSP,
-                            bool& LBUO);
+  common::ErrorLevel WSPDLG(std::string& WSPTTL, std::array<float, kSandGroups>& WSP, bool& LBUO);
 
   // The deck unit in use after the dialog (8, or 11 for the 72-column copy),
   // handed on to the deck reader.

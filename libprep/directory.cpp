@@ -1,31 +1,20 @@
 // The master library's directory: the build over the tape, the copy into
 // KELO.SC2 and the section lookup.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/scratch_records.h"
 #include "libprep/dialog.h"
 
 namespace kelo {
 
+static_assert(kSc2Bytes == common::scratch::kSc2SectBytes);
+
 namespace {
-
-void put_i32(std::uint8_t* p, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  p[0] = static_cast<std::uint8_t>(u & 0xFFu);
-  p[1] = static_cast<std::uint8_t>((u >> 8) & 0xFFu);
-  p[2] = static_cast<std::uint8_t>((u >> 16) & 0xFFu);
-  p[3] = static_cast<std::uint8_t>((u >> 24) & 0xFFu);
-}
-
-std::int32_t get_i32(const std::uint8_t* p) {
-  const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                          (static_cast<std::uint32_t>(p[2]) << 16) |
-                          (static_cast<std::uint32_t>(p[3]) << 24);
-  return static_cast<std::int32_t>(u);
-}
 
 // Columns 67 to 75 of a master-library line: MAT (I4), MF (I2), MT (I3).
 constexpr std::size_t kKeyStart = 66;
@@ -57,21 +46,21 @@ bool int_field(const char* p, std::size_t w, std::int32_t& v) {
 
 }  // namespace
 
+// The byte layout of the record is kept with the other scratch records, where
+// the scratch-file lister reads it too.
 std::array<std::uint8_t, kSc2Bytes> encode_sc2(const SC2SECT& s) {
+  const std::vector<std::uint8_t> v =
+      common::scratch::encode(common::scratch::SC2SECT{s.IREC, s.MAT, s.MF, s.MT});
   std::array<std::uint8_t, kSc2Bytes> b{};
-  put_i32(b.data(), s.IREC);
-  put_i32(b.data() + 4, s.MAT);
-  put_i32(b.data() + 8, s.MF);
-  put_i32(b.data() + 12, s.MT);
+  std::copy_n(v.begin(), std::min(v.size(), b.size()), b.begin());
   return b;
 }
 
 bool decode_sc2(std::span<const std::uint8_t> bytes, SC2SECT& s) {
   if (bytes.size() != kSc2Bytes) return false;
-  s.IREC = get_i32(bytes.data());
-  s.MAT = get_i32(bytes.data() + 4);
-  s.MF = get_i32(bytes.data() + 8);
-  s.MT = get_i32(bytes.data() + 12);
+  common::scratch::SC2SECT r;
+  if (!common::scratch::decode(bytes, r)) return false;
+  s = SC2SECT{r.IREC, r.MAT, r.MF, r.MT};
   return true;
 }
 
@@ -113,7 +102,8 @@ std::int32_t scan_sections(io::TapeUnit& tape, const std::function<void(const SC
     if (have_text && std::memcmp(cols, prev_text, kKeyWidth) == 0) continue;
     SectKey key;
     if (!section_key(line, key)) {
-      tape.fail("READ OF RECORD " + std::to_string(n) + ": MAT, MF, MT (COLUMNS 67-75) ARE NO NUMBERS");
+      tape.fail("READ OF RECORD " + std::to_string(n) +
+                ": MAT, MF, MT (COLUMNS 67-75) ARE NO NUMBERS");
     }
     if (key.MAT < 0) break;  // the tape end record
     std::memcpy(prev_text, cols, kKeyWidth);

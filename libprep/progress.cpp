@@ -1,4 +1,6 @@
 // The banner and the progress screen.
+#include "libprep/progress.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
-#include "libprep/progress.h"
 
 namespace kelo {
 
@@ -68,11 +69,8 @@ const std::array<std::string_view, 7> kBannerWord = {
 };
 
 const std::array<std::string_view, 5> kProgressWord = {
-    "K   K  EEEEE  L       OOO",
-    "K  K   E      L      O   O",
-    "KKK    EEEE   L      O   O",
-    "K  K   E      L      O   O",
-    "K   K  EEEEE  LLLLL   OOO",
+    "K   K  EEEEE  L       OOO",  "K  K   E      L      O   O", "KKK    EEEE   L      O   O",
+    "K  K   E      L      O   O", "K   K  EEEEE  LLLLL   OOO",
 };
 
 // ---------------------------------------------------------------------------
@@ -168,8 +166,7 @@ void ProgressMap::PROGMAP(int IPASS, int IREQ, int KIND, std::string_view TEXT) 
   const int ireq = std::clamp(IREQ, 1, kProgMarks);
   const auto i = static_cast<std::size_t>(ireq);
   const float d1 = req_.val.DETSIZ[i][0];
-  layout::write(con,
-                "(1X,A,\"Processing: \",A8,2X,A1,1P,2E10.2,2X,A2,1P,2E10.2,0P,F8.2)",
+  layout::write(con, "(1X,A,\"Processing: \",A8,2X,A1,1P,2E10.2,2X,A2,1P,2E10.2,0P,F8.2)",
                 esc("[19H"), req_.nam.NAME[i].view(), d1 >= 0.0f ? '=' : '@', std::fabs(d1),
                 req_.val.DETSIZ[i][1], req_.nam.COVNAM[i].view(), req_.val.COVTHC[i][0],
                 req_.val.COVTHC[i][1], req_.val.ANISOT[i]);

@@ -9,6 +9,9 @@
 // n(...) and repeat counts on codes, reversion to the last opened group when items
 // remain, and a final $ that leaves the line open. Output matches a Fortran runtime
 // byte for byte: asterisks on overflow, negative zero, optional leading zero.
+// An item of another kind than its code is still written: an integer through
+// F, E, D or G as a real, a real through I as its integer part, a text through
+// a numeric code as through A, a number through A in its plain decimal form.
 // Input: Iw, Fw.d, Ew.d, Dw.d, Aw, nX, Tn, with blanks ignored or read as zeros.
 #pragma once
 
@@ -183,9 +186,13 @@ class TargetList {
 };
 
 // Reads one record through an input layout. Numeric fields past the end of the
-// record read as blanks (zero); an A field takes what is there, blank-padded.
-// Returns false when a field does not hold a number of its kind (the targets
-// read before it keep their values).
+// record read as blanks (zero); an A field takes what is there, blank-padded
+// (A without a width takes the rest of the record). Columns past the end are
+// no part of a field, so they never count as zeros. Returns false when a
+// field does not hold a number of its kind (the targets read before it keep
+// their values). The read ends at the end of the layout or at a '/': targets
+// beyond that keep their values. kP divides a field without an exponent by
+// 10**k; BN and BZ in the layout override `blanks`.
 bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
                 std::span<const Target> targets);
 
@@ -207,6 +214,11 @@ bool read_int_field(std::string_view field, Blanks blanks, std::int32_t& value);
 // going over as many lines as needed; what follows the last value on its line
 // is discarded. Integers must be written as integers; reals may be written in
 // any fixed or exponent form (E, D, or a sign-led exponent as in 1.5+3).
+// Tabs separate too, and a run of separators counts as one (there are no
+// empty values). A text target takes one token, or a quoted text ('...' or
+// "...", a doubled quote inside standing for one). A read with no targets
+// passes over one line. On Bad or End the targets read before keep their
+// values.
 enum class FreeStatus { Ok, End, Bad };
 FreeStatus read_free_items(LineSource& src, std::span<const Target> targets);
 

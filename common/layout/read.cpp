@@ -287,6 +287,9 @@ bool read_int(std::string_view f, Blanks blanks, std::int32_t& value, bool* digi
 // is read as well as it can be (a number through A, an integer through F):
 // the layouts are the program's own, so this is a slip, not bad input.
 bool read_field(std::string_view field, const Op& op, Blanks blanks, int scale, const Target& t) {
+  const bool real_code = op.kind == OpKind::Fixed || op.kind == OpKind::Expo || op.kind == OpKind::DExpo ||
+                         op.kind == OpKind::General;
+  const int d = real_code && op.d > 0 ? op.d : 0;
   switch (t.kind) {
     case Target::Kind::Text:
       *static_cast<std::string*>(t.p) = field;
@@ -297,11 +300,9 @@ bool read_field(std::string_view field, const Op& op, Blanks blanks, int scale, 
     case Target::Kind::Int32:
       return read_int(field, blanks, *static_cast<std::int32_t*>(t.p));
     case Target::Kind::Real32:
-      return read_real(field, op.kind == OpKind::Text || op.kind == OpKind::Int ? 0 : op.d, blanks,
-                       scale, *static_cast<float*>(t.p));
+      return read_real(field, d, blanks, scale, *static_cast<float*>(t.p));
     case Target::Kind::Real64:
-      return read_real(field, op.kind == OpKind::Text || op.kind == OpKind::Int ? 0 : op.d, blanks,
-                       scale, *static_cast<double*>(t.p));
+      return read_real(field, d, blanks, scale, *static_cast<double*>(t.p));
   }
   return false;
 }

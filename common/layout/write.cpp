@@ -119,12 +119,12 @@ void put_infnan(Record& rec, double x, int w) {
 // point when there are no integer digits and a column is free for it.
 struct Parts {
   bool neg = false;
-  const char* ip = nullptr;  // integer digits
+  const char* ip = "";  // integer digits
   int ni = 0;
   int frac_zeros = 0;        // zeros right after the point
-  const char* fp = nullptr;  // then these fraction digits
+  const char* fp = "";  // then these fraction digits
   int nf = 0;
-  const char* ex = nullptr;  // exponent text
+  const char* ex = "";  // exponent text
   int nex = 0;
 };
 

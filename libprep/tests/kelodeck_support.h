@@ -139,6 +139,24 @@ struct Job {
     sc2.endfile();
     sc2.rewind();
   }
+  // A job on a real master library: KELO.SC2 from its directory scan.
+  Job(const std::string& tag, const std::filesystem::path& tape)
+      : dir(fresh_dir(tag)),
+        sys(keyboard, screen, [] { return io::DateTime{}; }, dir),
+        units(sys) {
+    units.open_text(kelo::kUnitList, "LIST.PRN", io::Status::New);
+    units.open_null(kelo::kUnitNull);
+    units.open_text(kLogUnit, "INPUT.LOG", io::Status::New);
+    units.open_tape(kelo::kUnitMaster, tape.string());
+    units.open_seq(kelo::kUnitSc2, "KELO.SC2", io::Status::New);
+    auto& sc2 = units.seq(kelo::kUnitSc2);
+    kelo::scan_sections(units.tape(kelo::kUnitMaster), [&](const kelo::SC2SECT& s) {
+      const auto b = kelo::encode_sc2(s);
+      sc2.write(b);
+    });
+    sc2.endfile();
+    sc2.rewind();
+  }
   ~Job() {
     for (int u : {3, 6, 8, 10, 11, 13, 14}) units.close(u);
     std::error_code ec;

@@ -132,9 +132,9 @@ TEST(KeloDialog, SecondRunReusesTheBuiltDirectory) {
   DialogCase second("LIB\nTASK\nD\nS\n\n");  // TASK.XSL exists now: D deletes it
   second.job.put("LIB.DIR", built);
   // A tape whose sections are all elsewhere: only a new build would see it.
-  second.job.put("LIB.DAT", kelodialog_test::join_lines(
-                                {kelodialog_test::endf_line(" T", 1, 0, 0, 0),
-                                 kelodialog_test::endf_line("", 900, 3, 1, 1)}));
+  second.job.put("LIB.DAT",
+                 kelodialog_test::join_lines({kelodialog_test::endf_line(" T", 1, 0, 0, 0),
+                                              kelodialog_test::endf_line("", 900, 3, 1, 1)}));
   second.job.put("TASK.XSL", "");
   ASSERT_EQ(second.run(), 0);
   EXPECT_TRUE(second.res.LDIR);
@@ -177,8 +177,8 @@ TEST(KeloDialog, ExistingLibraryDeleteUpdateNew) {
     int deck_ng;
     int ier;
     bool lupd;
-    bool old_kept;          // TASK.XSL still holds the old bytes
-    const char* new_file;   // the library created instead, or null
+    bool old_kept;         // TASK.XSL still holds the old bytes
+    const char* new_file;  // the library created instead, or null
   };
   const std::vector<Case> cases = {
       {"delete", "LIB\nTASK\nd\nS\n\n", 12, 0, false, false, nullptr},
@@ -282,16 +282,17 @@ TEST(KeloDialog, ListingChoices) {
     if (k.listing_file != nullptr) {
       const std::string body = c.job.read(k.listing_file);
       // The printer interprets column 1; a disk file keeps it and ends with CR LF.
-      EXPECT_EQ(body, std::string(k.listing_file) == "PRN.TXT" ? "LISTING LINE\n"
-                                                               : " LISTING LINE\r\n");
+      EXPECT_EQ(body,
+                std::string(k.listing_file) == "PRN.TXT" ? "LISTING LINE\n" : " LISTING LINE\r\n");
     } else {
       const std::string after = c.job.screen.str();
       // Closing the screen unit ends its line.
       EXPECT_EQ(after.substr(s.size() - kScratchScreen.size()), kScratchScreen + "LISTING LINE\n");
     }
     if (std::string(k.what).find("printer") != std::string::npos) {
-      EXPECT_NE(s.find(kDebugScreen + "PUT WIDE PAPER INTO PRINTER OR SET \"CONDENSED\" MODE\n"
-                                      "HIT ENTER WHEN READY\n" +
+      EXPECT_NE(s.find(kDebugScreen +
+                       "PUT WIDE PAPER INTO PRINTER OR SET \"CONDENSED\" MODE\n"
+                       "HIT ENTER WHEN READY\n" +
                        kScratchScreen),
                 std::string::npos)
           << s;
@@ -311,9 +312,9 @@ TEST(KeloDialog, ListingChoices) {
       }
     }
     if (std::string(k.what).find("repeat") != std::string::npos) {
-      EXPECT_NE(s.find(kListingScreen + kListingScreen + kListingScreen + kDebugScreen +
-                       kDebugScreen),
-                std::string::npos)
+      EXPECT_NE(
+          s.find(kListingScreen + kListingScreen + kListingScreen + kDebugScreen + kDebugScreen),
+          std::string::npos)
           << s;
     }
   }
@@ -353,8 +354,9 @@ TEST(KeloDialog, DeckHead) {
   };
   const std::vector<Case> cases = {
       {"size record over two lines", "T\n 3\n 15 /\n", 0, 3, 15, 8, "T"},
-      {"card numbers on the title", "TITLE WITH NUMBERS" + std::string(54, ' ') + "00000001\n" +
-                                        " 2 12" + std::string(67, ' ') + "00000002\n",
+      {"card numbers on the title",
+       "TITLE WITH NUMBERS" + std::string(54, ' ') + "00000001\n" + " 2 12" + std::string(67, ' ') +
+           "00000002\n",
        0, 2, 12, 11, "TITLE WITH NUMBERS"},
       {"empty deck", "", 45, 0, 0, 8, ""},
       {"title only", "TITLE\n", 45, 0, 0, 8, ""},
@@ -366,8 +368,9 @@ TEST(KeloDialog, DeckHead) {
     c.job.put("TASK.DAT", k.deck);
     EXPECT_EQ(c.run(), k.ier);
     if (k.ier == 45) {
-      EXPECT_NE(c.job.screen.str().find(kScratchScreen + "??? 45 ??? DOS ERROR READING THE USER'S INPUT"),
-                std::string::npos);
+      EXPECT_NE(
+          c.job.screen.str().find(kScratchScreen + "??? 45 ??? DOS ERROR READING THE USER'S INPUT"),
+          std::string::npos);
       EXPECT_EQ(c.job.log.count(45), 1);
       continue;
     }
@@ -421,11 +424,21 @@ TEST(KeloWspDialog, SpectrumFiles) {
   buo += spectrum_values(1000);
   const std::string card = "00000001";
   const std::vector<Case> cases = {
-      {"taskname.WSP", {{"TASK.WSP", "WSP TITLE\n" + spectrum_values(1)}, {"TASK.BUO", buo}}, "",
-       false, "WSP TITLE", 1.5f, 640.5f},
+      {"taskname.WSP",
+       {{"TASK.WSP", "WSP TITLE\n" + spectrum_values(1)}, {"TASK.BUO", buo}},
+       "",
+       false,
+       "WSP TITLE",
+       1.5f,
+       640.5f},
       {"taskname.BUO", {{"TASK.BUO", buo}}, "", true, "BUO TITLE", 1000.5f, 1639.5f},
-      {"typed file", {{"SPEC.TXT", "TYPED\n" + spectrum_values(2)}}, "\nSPEC.TXT\n", false, "TYPED",
-       2.5f, 641.5f},
+      {"typed file",
+       {{"SPEC.TXT", "TYPED\n" + spectrum_values(2)}},
+       "\nSPEC.TXT\n",
+       false,
+       "TYPED",
+       2.5f,
+       641.5f},
       {"typed file after a missing one",
        {{"SPEC.TXT", "TYPED\n" + spectrum_values(2)}},
        "NONE.TXT\n\nSPEC.TXT\n",
@@ -515,6 +528,39 @@ TEST(KeloWspDialog, ShortSpectrumIsReadError) {
         << w.c.job.screen.str();
     EXPECT_EQ(w.c.job.log.count(44), 1);
     EXPECT_TRUE(w.c.job.units.connected(4));  // no unit is closed
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeloDialog, LibraryThatCannotBeOpened) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool xsl_is_folder;
+    std::string name;  // as the message shows it
+  };
+  const std::vector<Case> cases = {
+      {"existing library is a folder", "LIB\nTASK\n", true, name84("TASK.XSL")},
+      {"new name in a missing folder", "LIB\nTASK\nN\nnodir/NEW.XSL\nS\n\n", false,
+       "nodir/NEW.XSL" + std::string(67, ' ')},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    DialogCase c(k.keys);
+    if (k.xsl_is_folder) {
+      std::filesystem::create_directories(c.job.file("TASK.XSL"));
+    } else {
+      c.job.put("TASK.XSL", "old");
+    }
+    EXPECT_EQ(c.run(), 44);
+    EXPECT_NE(
+        c.job.screen.str().find("??? 44 ???   FATAL DOS ERROR PROCESSING THE FILE: " + k.name),
+        std::string::npos)
+        << c.job.screen.str();
+    EXPECT_EQ(c.job.log.count(44), 1);
   }
 }
 

@@ -1,12 +1,12 @@
 // The master-library directory: the build over the tape, the copy into
 // KELO.SC2 and FINDSECT, on a hand-made tape and on the real master library.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <tuple>
-
-#include <gtest/gtest.h>
 
 #include "common/layout/layout.h"
 #include "libprep/dialog.h"
@@ -48,13 +48,12 @@ TEST(KeloDirectory, Sc2RecordsAreFramedLittleEndian) {
                                 endf_line("", -1, 0, 0, 0)};
   Built b(join_lines(t));
   b.job.units.close(kelo::kUnitSc2);
-  const std::string expect = std::string("\x4B") +
-                             // record 1: 2, 125, 1, 451 (01C3h)
-                             "\x10" + std::string("\x02\0\0\0\x7D\0\0\0\x01\0\0\0\xC3\x01\0\0", 16) +
-                             "\x10" +
-                             // record 2: 4, 125, 3, 102
-                             "\x10" + std::string("\x04\0\0\0\x7D\0\0\0\x03\0\0\0\x66\0\0\0", 16) +
-                             "\x10" + "\x82";
+  const std::string expect =
+      std::string("\x4B") +
+      // record 1: 2, 125, 1, 451 (01C3h)
+      "\x10" + std::string("\x02\0\0\0\x7D\0\0\0\x01\0\0\0\xC3\x01\0\0", 16) + "\x10" +
+      // record 2: 4, 125, 3, 102
+      "\x10" + std::string("\x04\0\0\0\x7D\0\0\0\x03\0\0\0\x66\0\0\0", 16) + "\x10" + "\x82";
   EXPECT_EQ(b.job.read("KELO.SC2"), expect);
 }
 
@@ -75,7 +74,8 @@ TEST(KeloDirectory, EndsOfTape) {
         endf_line("", 125, 3, 2, 2), endf_line("", 125, 3, 1, 1), endf_line("", -1, 0, 0, 0)},
        "     2  125  3   1\r\n     3  125  3   2\r\n     5  125  3   1\r\n"},
       {"a 75-column tape reads its missing columns as blanks",
-       {"TAPE", endf_line("", 125, 3, 1, 1).substr(0, 75), endf_line("", 125, 3, 1, 2).substr(0, 75)},
+       {"TAPE", endf_line("", 125, 3, 1, 1).substr(0, 75),
+        endf_line("", 125, 3, 1, 2).substr(0, 75)},
        "     2  125  3   1\r\n"},
   };
   for (const auto& c : cases) {
@@ -161,8 +161,8 @@ TEST(KeloDirectory, FindSect) {
     int next;  // IREC of the record KELO.SC2 stands before afterwards (0: at its end)
   };
   const std::vector<Case> cases = {
-      {100, 1, 451, 2, 6},   // the first section
-      {50, 3, 1, -1, 6},     // below the first MAT: one record read
+      {100, 1, 451, 2, 6},  // the first section
+      {50, 3, 1, -1, 6},    // below the first MAT: one record read
       {100, 3, 2, 9, 13},
       {100, 3, 3, -1, 15},   // absent between two MTs: stops at the first larger one
       {100, 33, 1, 13, 15},  // two lines of one triple: the first
@@ -251,7 +251,7 @@ TEST(KeloDirectoryMaster, BuildAndLookUpDosim640) {
   };
   for (const auto& [mat, mts] : dosim_materials()) {
     for (int mf : {1, 2, 3, 33}) {
-      std::set<int> want = mf == 1 ? std::set<int>{451}
+      std::set<int> want = mf == 1   ? std::set<int>{451}
                            : mf == 2 ? std::set<int>{151}
                            : mf == 3 ? mts.first
                                      : mts.second;

@@ -3,6 +3,7 @@
 // temporary working directory, and the units the dialog expects connected.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/error_log.h"
 #include "common/io/io.h"
@@ -75,33 +74,33 @@ inline std::vector<std::string> small_tape() {
   std::vector<std::string> t;
   t.push_back(std::string(66, ' ').replace(1, 14, "SMALL TEST TAP") + "XXXXXXXXXXXXXX");
   t.push_back(endf_line(" 1.000000+5 9.900000+1", 100, 1, 451, 1));  // 2
-  t.push_back(endf_line(" text", 100, 1, 451, 2));                      // 3
-  t.push_back(endf_line("", 100, 1, 0, 99999));                         // 4 SEND
-  t.push_back(endf_line("", 100, 0, 0, 0));                             // 5 FEND
-  t.push_back(endf_line(" 1.000000+5", 100, 3, 1, 1));                  // 6
-  t.push_back(endf_line(" 2.000000+5", 100, 3, 1, 2));                  // 7
-  t.push_back(endf_line("", 100, 3, 0, 99999));                         // 8 SEND
-  t.push_back(endf_line(" 1.000000+5", 100, 3, 2, 1));                  // 9
-  t.push_back(endf_line(" 3.000000+5", 100, 3, 2, 2));                  // 10
-  t.push_back(endf_line("", 100, 3, 0, 99999));                         // 11 SEND
-  t.push_back(endf_line("", 100, 0, 0, 0));                             // 12 FEND
-  t.push_back(endf_line(" 1.000000+5", 100, 33, 1, 1));                 // 13
-  t.push_back(endf_line("", 100, 33, 0, 99999));                        // 14 SEND
-  t.push_back(endf_line(" 1.000000+5", 100, 33, 1, 1));                 // 15 same triple again
-  t.push_back(endf_line(" 4.000000+5", 100, 33, 1, 2));                 // 16
-  t.push_back(endf_line("", 100, 33, 0, 99999));                        // 17 SEND
-  t.push_back(endf_line("", 100, 0, 0, 0));                             // 18 FEND
-  t.push_back(endf_line("", 0, 0, 0, 0));                               // 19 MEND
-  t.push_back(endf_line(" 2.000000+5", 200, 3, 1, 1));                  // 20
+  t.push_back(endf_line(" text", 100, 1, 451, 2));                   // 3
+  t.push_back(endf_line("", 100, 1, 0, 99999));                      // 4 SEND
+  t.push_back(endf_line("", 100, 0, 0, 0));                          // 5 FEND
+  t.push_back(endf_line(" 1.000000+5", 100, 3, 1, 1));               // 6
+  t.push_back(endf_line(" 2.000000+5", 100, 3, 1, 2));               // 7
+  t.push_back(endf_line("", 100, 3, 0, 99999));                      // 8 SEND
+  t.push_back(endf_line(" 1.000000+5", 100, 3, 2, 1));               // 9
+  t.push_back(endf_line(" 3.000000+5", 100, 3, 2, 2));               // 10
+  t.push_back(endf_line("", 100, 3, 0, 99999));                      // 11 SEND
+  t.push_back(endf_line("", 100, 0, 0, 0));                          // 12 FEND
+  t.push_back(endf_line(" 1.000000+5", 100, 33, 1, 1));              // 13
+  t.push_back(endf_line("", 100, 33, 0, 99999));                     // 14 SEND
+  t.push_back(endf_line(" 1.000000+5", 100, 33, 1, 1));              // 15 same triple again
+  t.push_back(endf_line(" 4.000000+5", 100, 33, 1, 2));              // 16
+  t.push_back(endf_line("", 100, 33, 0, 99999));                     // 17 SEND
+  t.push_back(endf_line("", 100, 0, 0, 0));                          // 18 FEND
+  t.push_back(endf_line("", 0, 0, 0, 0));                            // 19 MEND
+  t.push_back(endf_line(" 2.000000+5", 200, 3, 1, 1));               // 20
   // The same triple written with a leading zero: no new section.
   std::string r21 = endf_line(" 5.000000+5", 200, 3, 1, 2);
   r21[66] = '0';
-  t.push_back(r21);                                                     // 21
-  t.push_back(endf_line("", 200, 3, 0, 99999));                         // 22 SEND
-  t.push_back(endf_line("", 200, 0, 0, 0));                             // 23 FEND
-  t.push_back(endf_line("", 0, 0, 0, 0));                               // 24 MEND
-  t.push_back(endf_line("", -1, 0, 0, 0));                              // 25 TEND
-  t.push_back(endf_line(" after the end", 300, 3, 1, 1));               // 26
+  t.push_back(r21);                                        // 21
+  t.push_back(endf_line("", 200, 3, 0, 99999));            // 22 SEND
+  t.push_back(endf_line("", 200, 0, 0, 0));                // 23 FEND
+  t.push_back(endf_line("", 0, 0, 0, 0));                  // 24 MEND
+  t.push_back(endf_line("", -1, 0, 0, 0));                 // 25 TEND
+  t.push_back(endf_line(" after the end", 300, 3, 1, 1));  // 26
   return t;
 }
 
@@ -120,7 +119,8 @@ inline const char* small_tape_dir() {
 struct Job {
   explicit Job(const std::string& keys = "", bool utf8 = false)
       : keyboard(keys),
-        sys(keyboard, screen, [this] { return now; }, tmp.path, utf8, io::PrinterMode::File),
+        sys(
+            keyboard, screen, [this] { return now; }, tmp.path, utf8, io::PrinterMode::File),
         units(sys),
         log(common::KELO_ERRTABLE),
         dlg(units, log) {

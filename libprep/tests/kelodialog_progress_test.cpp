@@ -37,9 +37,7 @@ std::vector<std::string> records(const std::string& bytes) {
 // A job whose "screen" unit 0 is a disk file, so that the records can be
 // compared byte for byte.
 struct Recorded {
-  Recorded() {
-    job.units.open_text(kelo::kUnitScreen, "SCREEN.TXT", io::Status::New);
-  }
+  Recorded() { job.units.open_text(kelo::kUnitScreen, "SCREEN.TXT", io::Status::New); }
   std::vector<std::string> take() {
     job.units.text(kelo::kUnitScreen).flush();
     std::vector<std::string> all = records(job.read("SCREEN.TXT"));
@@ -66,9 +64,9 @@ TEST(KeloBanner, DrawingSizes) {
     EXPECT_TRUE(line.size() == 25 || line.size() == 26) << line;
   }
   // Each letter drawn with its own capital, in the order of the word.
-  for (auto lines : {std::vector<std::string_view>(kelo::kBannerWord.begin(), kelo::kBannerWord.end()),
-                     std::vector<std::string_view>(kelo::kProgressWord.begin(),
-                                                   kelo::kProgressWord.end())}) {
+  for (auto lines :
+       {std::vector<std::string_view>(kelo::kBannerWord.begin(), kelo::kBannerWord.end()),
+        std::vector<std::string_view>(kelo::kProgressWord.begin(), kelo::kProgressWord.end())}) {
     for (auto line : lines) {
       std::string order;
       for (char c : line) {
@@ -207,8 +205,9 @@ TEST(KeloProgress, ParkingColumn) {
       EXPECT_EQ(r.take()[8], " " + ESC + "[12H Pass 1: covers     ..........");
     }
     if (c.nreq == 50) {
-      EXPECT_EQ(r.take()[9], " " + ESC + "[13H Pass 2: detectors  .......... .......... "
-                                         ".......... .......... ..........");
+      EXPECT_EQ(r.take()[9], " " + ESC +
+                                 "[13H Pass 2: detectors  .......... .......... "
+                                 ".......... .......... ..........");
     }
   }
 }
@@ -244,10 +243,10 @@ TEST(KeloProgress, MarksByPassAndEvent) {
     char mark;
   };
   const std::vector<Case> cases = {
-      {2, {1, 3}, 2, 'X'}, {2, {2, 3}, 2, 'C'}, {2, {3}, 2, '.'},    {2, {1, 2, 3}, 2, 'C'},
-      {2, {2, 1}, 2, 'x'}, {2, {5}, 2, 'x'},    {1, {1}, 1, 'x'},    {1, {2}, 1, 'x'},
-      {1, {3}, 1, 'X'},    {3, {1}, 3, 'x'},    {3, {2}, 3, 'X'},    {3, {3}, 3, 'X'},
-      {3, {2, 1}, 3, 'x'}, {0, {}, 1, '.'},     {7, {3}, 1, 'X'},    {-1, {1}, 1, 'x'},
+      {2, {1, 3}, 2, 'X'}, {2, {2, 3}, 2, 'C'}, {2, {3}, 2, '.'}, {2, {1, 2, 3}, 2, 'C'},
+      {2, {2, 1}, 2, 'x'}, {2, {5}, 2, 'x'},    {1, {1}, 1, 'x'}, {1, {2}, 1, 'x'},
+      {1, {3}, 1, 'X'},    {3, {1}, 3, 'x'},    {3, {2}, 3, 'X'}, {3, {3}, 3, 'X'},
+      {3, {2, 1}, 3, 'x'}, {0, {}, 1, '.'},     {7, {3}, 1, 'X'}, {-1, {1}, 1, 'x'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "pass " << c.pass);
@@ -338,7 +337,8 @@ TEST(KeloProgress, ScreenShowsCodePage437AsUtf8) {
   EXPECT_EQ(s.substr(0, 4), ESC + "[2J");
   EXPECT_NE(s.find("\n" + lower + " T " + ESC + "[9H" + upper + ESC + "[10;20H "),
             std::string::npos);
-  const std::string brackets = "\n" + rep(12, ' ') + "\u2514" + std::string("\u2500\u2500\u2500\u2500\u2500\u2500") +
+  const std::string brackets = "\n" + rep(12, ' ') + "\u2514" +
+                               std::string("\u2500\u2500\u2500\u2500\u2500\u2500") +
                                "\u2518  \u2514";
   EXPECT_NE(s.find(brackets), std::string::npos);
   EXPECT_EQ(s.substr(s.size() - lower.size() - 1), "\n" + lower);

@@ -134,14 +134,17 @@ def quad(m, u, v):
 
 
 def read_model_options(case):
-    opt = {'task': 'JOB', 'device': 'D', 'log': 'Y', 'rinf': '1', 'lcons': 'Y', 'scratch': ''}
+    opt = {'task': 'JOB', 'device': 'D', 'log': 'Y', 'rinf': '1', 'lcons': 'Y', 'scratch': '', 'keys': []}
     with open(os.path.join(case, 'model.txt')) as f:
         for line in f:
             line = line.rstrip('\n')
-            if not line.strip() or line.startswith('#'):
+            if not line.startswith('keys') and (not line.strip() or line.startswith('#')):
                 continue
             k, _, v = line.partition(' ')
-            opt[k] = v
+            if k == 'keys':
+                opt['keys'].append(v)
+            else:
+                opt[k] = v
     return opt
 
 
@@ -390,6 +393,8 @@ def row_21(i, vals):
     """(21I6/(I12,20I6)): the row number and up to 20 values, then 21 a line."""
     out = [fI(i, 6) + ''.join(fI(v, 6) for v in vals[:20])]
     rest = vals[20:]
+    if len(vals) == 20:
+        out.append('')  # the '/' after a full first line still ends a record
     while rest:
         out.append(fI(rest[0], 12) + ''.join(fI(v, 6) for v in rest[1:21]))
         rest = rest[21:]
@@ -400,6 +405,8 @@ def row_pct(i, u, vals):
     """(I3,2P,F8.2,20I6/(I17,19I6))."""
     out = [fI(i, 3) + fF(u, 8, 2, 2) + ''.join(fI(v, 6) for v in vals[:20])]
     rest = vals[20:]
+    if len(vals) == 20:
+        out.append('')
     while rest:
         out.append(fI(rest[0], 17) + ''.join(fI(v, 6) for v in rest[1:20]))
         rest = rest[20:]
@@ -416,14 +423,239 @@ def kor_rows(cov):
     return out
 
 
+class KeyboardEnd(Exception):
+    pass
+
+
+class Dialog:
+    """The job dialog on the console, as the typed lines drive it."""
+
+    def __init__(self, case, keys, screen):
+        self.indir = os.path.join(case, 'in')
+        self.libs = [f[:-4] for f in os.listdir(os.path.join(case, 'lib'))] if os.path.isdir(
+            os.path.join(case, 'lib')) else []
+        self.keys = list(keys)
+        self.screen = screen
+        self.created = set()
+        self.deleted = set()
+        self.failed = 0
+
+    def exists(self, name):
+        n = name.rstrip(' ')
+        if n in self.deleted:
+            return False
+        return n in self.created or n in self.libs or os.path.exists(os.path.join(self.indir, n))
+
+    def rec(self, *records):
+        for r in records:
+            self.screen.rec(r)
+
+    def read(self):
+        self.screen.read()
+        if not self.keys:
+            raise KeyboardEnd()
+        return self.keys.pop(0)
+
+    def read_text(self):
+        return pad(self.read(), 72)
+
+    def read_char(self):
+        line = self.read()
+        return line[0] if line else ' '
+
+    def built(self, ext):
+        return pad(self.task[:self.ltask] + ext, 72)
+
+    def shown(self, name):
+        return name[:self.ltask + 4]
+
+    def missing(self, name):
+        while True:
+            self.rec('', ' ' + self.shown(name), ' IS NOT IN THE CURRENT DIRECTORY.')
+            self.rec(' TYPE THE FILE-SPEC ([DRIVE:][PATH]FILENAME.EXTENSION):', '')
+            spec = self.read_text()
+            if spec.strip(' '):
+                break
+        if self.exists(spec):
+            return spec
+        self.rec('', ' ??? 51 ???', ' ' + spec.rstrip(' '), ' DOES NOT EXIST.', '', ' SORRY.', '', '')
+        return None
+
+    def existing(self, name):
+        """Returns (name, old) or None."""
+        while True:
+            self.rec('', ' ' + self.shown(name), ' EXISTS IN THE CURRENT DIRECTORY.')
+            while True:
+                self.rec(' DO YOU WANT TO SCRATCH THE OLD VERSION {Y|N} ? ', '')
+                c = self.read_char()
+                if c in 'Yy':
+                    return name, True
+                if c in 'Nn':
+                    break
+            self.rec(' TYPE THE FILE-SPEC ([DRIVE:][PATH]FILENAME.EXTENSION):', '')
+            spec = self.read_text()
+            if not spec.strip(' '):
+                continue
+            if self.exists(spec):
+                self.rec('', ' ??? 52 ???', ' ' + spec.rstrip(' '), ' ALREADY EXISTS.', '', ' SORRY.', '', '')
+                return None
+            return spec, False
+
+    def run(self):
+        while True:
+            self.rec('', ' NAME OF THE TASK: ')
+            self.task = self.read_text()
+            if self.task.strip(' '):
+                break
+        self.ltask = len(self.task.rstrip(' '))
+        self.deck = self.built('.DAT')
+        if not self.exists(self.deck):
+            self.deck = self.missing(self.deck)
+            if self.deck is None:
+                self.failed = 51
+                return
+        self.lib = self.built('.XSL')
+        if not self.exists(self.lib):
+            self.lib = self.missing(self.lib)
+            if self.lib is None:
+                self.failed = 51
+                return
+        self.out = self.built('.OUT')
+        self.out_old = False
+        if self.exists(self.out):
+            r = self.existing(self.out)
+            if r is None:
+                self.failed = 52
+                return
+            self.out, self.out_old = r
+        self.created.add(self.out.rstrip(' '))
+        self.lpt = None
+        while True:
+            self.rec('', ' SELECT THE STANDARD OUTPUT {S|P|D}:', ' ENTER "S" FOR THE SCREEN',
+                     ' ENTER "P" FOR THE PRINTER', ' ENTER "D" FOR THE DISK FILE ' + self.shown(self.built('.LPT')),
+                     '')
+            c = self.read_char()
+            if c in 'Pp':
+                self.device = 'P'
+                self.rec(' PUT WIDE PAPER INTO PRINTER OR SET "CONDENSED" MODE', ' HIT ENTER WHEN READY')
+                self.read()
+            elif c in 'Dd':
+                self.device = 'D'
+                self.lpt = self.built('.LPT')
+                if self.exists(self.lpt):
+                    r = self.existing(self.lpt)
+                    if r is None:
+                        self.deleted.add(self.out.rstrip(' '))
+                        self.failed = 52
+                        return
+                    self.lpt = r[0]
+            elif c in 'Ss':
+                self.device = 'S'
+                self.ilog = 13
+            else:
+                continue
+            break
+        if self.device != 'S':
+            while True:
+                self.rec(" DO YOU WANT LOGGING THE USER'S INPUT ON THE PRINTED LIST {Y|N} ? ")
+                c = self.read_char()
+                if c in 'Yy':
+                    self.ilog = 6
+                    break
+                if c in 'Nn':
+                    self.ilog = 13
+                    break
+        self.rec('', ' TYPE [DRIVE:][PATH\\] FOR THE SCRATCH FILES:', '')
+        self.scratch = self.read_text().rstrip(' ') + 'FLUXAD'
+        self.rec(' TYPE YOUR VALUE FOR THE RELATIVE IMPORTANCE OF THE NORMALIZATION FACTOR')
+        while True:
+            self.rec(' RINF = { 0 (NONE) | 1 (FULL) }')
+            toks = []
+            while not toks:
+                toks = self.read().replace(',', ' ').split()
+                if not toks:
+                    self.screen.read()  # the read goes on to the next line
+            try:
+                v = float(toks[0].replace('D', 'E').replace('d', 'e'))
+            except ValueError:
+                continue
+            if v in (0.0, 1.0):
+                self.rinf = v
+                break
+        self.rec(' DO YOU WANT TO PERFORM RIGOROUS CONSISTENCY CHECK?')
+        while True:
+            self.rec(' {Y/N} ? ')
+            c = self.read_char()
+            if c in 'Yy':
+                self.lcons = True
+                break
+            if c in 'Nn':
+                self.lcons = False
+                break
+
+
+SUMMARY_TEXTS = {11: "?11 UNUSUAL VALUE IN THE USER'S INPUT", 12: '?12 TOO LOW CHI-SQUARE',
+                 13: '?13 TOO HIGH CHI-SQUARE', 51: '?51 FATAL DOS ERROR (MISSING DATA SET)',
+                 52: '?52 FATAL DOS ERROR (EXISTING DATA SET)'}
+
+
+def summary(counts):
+    return ([' SUMMARY OF ERROR MESSAGES', '', ' CASES     EXPLANATION', '', '']
+            + [fI(counts[c], 6) + ' ' * 5 + SUMMARY_TEXTS[c] for c in sorted(counts)])
+
+
+def default_keys(opt):
+    keys = [opt['task'], opt['device']]
+    if opt['device'] != 'S':
+        keys.append(opt['log'])
+    return keys + [opt['scratch'], opt['rinf'], opt['lcons']]
+
+
 def run(case):
     opt = read_model_options(case)
-    task = opt['task']
-    deck = Deck(os.path.join(case, 'in', task + '.DAT'))
-    lib = read_library(os.path.join(case, 'lib', task + '.XSL.txt'))
-    log_on = opt['device'] == 'D' and opt['log'] == 'Y'
-    rinf = float(opt['rinf'])
-    lcons = opt['lcons'] == 'Y'
+    keys = opt['keys'] if opt['keys'] else default_keys(opt)
+    exp = os.path.join(case, 'expected')
+    os.makedirs(exp, exist_ok=True)
+    with open(os.path.join(case, 'keyboard.txt'), 'w') as f:
+        f.write(''.join(k + '\n' for k in keys))
+
+    def write(name, recs):
+        with open(os.path.join(exp, name), 'wb') as f:
+            f.write(''.join(r + '\r\n' for r in recs).encode('latin-1'))
+
+    def finish(screen, rc):
+        screen.end()
+        with open(os.path.join(exp, 'SCREEN'), 'wb') as f:
+            f.write(screen.text.encode('latin-1'))
+        with open(os.path.join(exp, 'rc'), 'w') as f:
+            f.write('%d\n' % rc)
+
+    screen = Screen()
+    for r in banner(0):
+        screen.rec(r)
+    dlg = Dialog(case, keys, screen)
+    try:
+        dlg.run()
+    except KeyboardEnd:
+        screen.text += 'I/O FAILURE ON UNIT 5, FILE CON: READ FROM THE KEYBOARD: END OF INPUT\n'
+        finish(screen, 1)
+        return
+    if dlg.failed:
+        for r in summary({dlg.failed: 1}):
+            screen.rec(r)
+        screen.rec(' Return code 5')
+        finish(screen, 5)
+        if dlg.deleted:
+            with open(os.path.join(exp, 'ABSENT'), 'w') as f:
+                f.write(''.join(n + '\n' for n in sorted(dlg.deleted)))
+        return
+
+    task = dlg.task.rstrip(' ')
+    deck = Deck(os.path.join(case, 'in', dlg.deck.rstrip(' ')))
+    lib = read_library(os.path.join(case, 'lib', dlg.lib.rstrip(' ') + '.txt'))
+    log_on = dlg.ilog == 6
+    rinf = dlg.rinf
+    lcons = dlg.lcons
 
     rep = []   # report records (unit 6)
     outf = []  # result file records
@@ -446,6 +678,13 @@ def run(case):
             break
         log.append(' ' + line)
         name, cover, p, q, r, a = pad(toks[0], 8), '  ', 0.0, 0.0, 0.0, None
+        if toks[0][0].isdigit():
+            # MAT.MT: the 32-bit X, MAT its integer part, MT the nearest
+            # integer of its fraction times 1000 (both in 32 bits).
+            x = f32(float(toks[0][:8]))
+            frac = f32(math.fmod(x, 1.0))
+            mt = int(math.floor(f32(frac * 1000.0) + 0.5))
+            name = ('%4d.%3d' % (int(x), mt)).replace(' ', '0')
         k = 1
         while k < len(toks):
             t = toks[k]
@@ -507,8 +746,19 @@ def run(case):
     if log_on:
         rep += log
 
-    a0m = [[acor[i][j] * astd[i] * astd[j] / 1.0e4 for j in range(nd)] for i in range(nd)]
-    fcov = [[fcor[k][l] * fstd[k] * fstd[l] / 1.0e4 for l in range(ng)] for k in range(ng)]
+    def covariance(c, s):
+        # C(J,I) x S(J) x (S(I) / 10000), the upper triangle mirrored.
+        n = len(s)
+        v = [[0.0] * n for _ in range(n)]
+        for i in range(n):
+            t = s[i] / 10000.0
+            for j in range(i + 1):
+                v[j][i] = c[j][i] * s[j] * t
+                v[i][j] = v[j][i]
+        return v
+
+    a0m = covariance(acor, astd)
+    fcov = covariance(fcor, fstd)
     fcov_in = [row[:] for row in fcov]
 
     rep += banner(2, title)
@@ -588,6 +838,7 @@ def run(case):
         return afm, asm, anl
 
     # Normalisation pass.
+    mark_f0 = len(rep)
     afm, asm, anl = contributions()
     vcalc = [[afm[i][j] + asm[i][j] + anl[i][j] for j in range(nd)] for i in range(nd)]
     vsum = [[a0m[i][j] + vcalc[i][j] for j in range(nd)] for i in range(nd)]
@@ -617,6 +868,7 @@ def run(case):
         ier = max(ier, c)
 
     # Flux pass.
+    mark_flux = len(rep)
     phitot = sum(phi)
     vartot = quad(fcov, phi, phi)
     fstdin = [math.sqrt(fcov[k][k]) for k in range(ng)]
@@ -758,75 +1010,38 @@ def run(case):
         ier = max(ier, c)
     rep += banner(3, title, ier)
 
-    # The console.
-    screen = Screen()
-    for r in banner(0):
-        screen.rec(r)
-    screen.rec('')
-    screen.rec(' NAME OF THE TASK: ')
-    screen.read()
-    screen.rec('')
-    screen.rec(' SELECT THE STANDARD OUTPUT {S|P|D}:')
-    screen.rec(' ENTER "S" FOR THE SCREEN')
-    screen.rec(' ENTER "P" FOR THE PRINTER')
-    screen.rec(' ENTER "D" FOR THE DISK FILE ' + task + '.LPT')
-    screen.rec('')
-    screen.read()
-    keys = [task, opt['device']]
-    if opt['device'] == 'D':
-        screen.rec(" DO YOU WANT LOGGING THE USER'S INPUT ON THE PRINTED LIST {Y|N} ? ")
-        screen.read()
-        keys.append(opt['log'])
-    screen.rec('')
-    screen.rec(' TYPE [DRIVE:][PATH\\] FOR THE SCRATCH FILES:')
-    screen.rec('')
-    screen.read()
-    keys.append(opt['scratch'])
-    screen.rec(' TYPE YOUR VALUE FOR THE RELATIVE IMPORTANCE OF THE NORMALIZATION FACTOR')
-    screen.rec(' RINF = { 0 (NONE) | 1 (FULL) }')
-    screen.read()
-    keys.append(opt['rinf'])
-    screen.rec(' DO YOU WANT TO PERFORM RIGOROUS CONSISTENCY CHECK?')
-    screen.rec(' {Y/N} ? ')
-    screen.read()
-    keys.append(opt['lcons'])
-    if opt['device'] == 'S':
-        # The report goes to the console; the screen shows it between the
-        # two progress lines as the steps write it.
-        raise NotImplementedError('the screen device is not modelled')
-    screen.rec(' SOLVING THE CHI2-PROBLEM FOR "F0" NORMALIZATION FACTOR')
-    screen.rec(' SOLVING THE CHI2-PROBLEM FOR THE NEUTRON FLUX DENSITY SPECTRUM')
+    # The console, the printer and the files.
+    solving = [' SOLVING THE CHI2-PROBLEM FOR "F0" NORMALIZATION FACTOR',
+               ' SOLVING THE CHI2-PROBLEM FOR THE NEUTRON FLUX DENSITY SPECTRUM']
+    report = rep[:mark_f0] + [None] + rep[mark_f0:mark_flux] + [None] + rep[mark_flux:]
+    printer = Screen()
+    k = 0
+    for r in report:
+        if r is None:
+            screen.rec(solving[k])
+            k += 1
+        elif dlg.device == 'S':
+            screen.rec(r)
+        elif dlg.device == 'P':
+            printer.rec(r)
     if ier == 0:
         screen.rec(' Stop - Program terminated.')
         rc = 0
     else:
-        screen.rec(' SUMMARY OF ERROR MESSAGES')
-        screen.rec('')
-        screen.rec(' CASES     EXPLANATION')
-        screen.rec('')
-        screen.rec('')
-        texts = {12: '?12 TOO LOW CHI-SQUARE', 13: '?13 TOO HIGH CHI-SQUARE'}
-        for c in sorted(counts):
-            screen.rec(fI(counts[c], 6) + ' ' * 5 + texts[c])
+        # The summary goes to the report unit while it is connected: the
+        # printer, or the console (the disk report is closed by then).
+        for r in summary(counts):
+            (printer if dlg.device == 'P' else screen).rec(r)
         rc = ier // 10
         screen.rec(' Return code ' + str(rc))
-    screen.end()
-
-    exp = os.path.join(case, 'expected')
-    os.makedirs(exp, exist_ok=True)
-
-    def write(name, recs):
-        with open(os.path.join(exp, name), 'wb') as f:
-            f.write(''.join(r + '\r\n' for r in recs).encode('latin-1'))
-
-    write(task + '.LPT', rep)
-    write(task + '.OUT', outf)
-    with open(os.path.join(exp, 'SCREEN'), 'wb') as f:
-        f.write(screen.text.encode('latin-1'))
-    with open(os.path.join(exp, 'rc'), 'w') as f:
-        f.write('%d\n' % rc)
-    with open(os.path.join(case, 'keyboard.txt'), 'w') as f:
-        f.write(''.join(k + '\n' for k in keys))
+    if dlg.device == 'D':
+        write(dlg.lpt.rstrip(' '), rep)
+    if dlg.device == 'P':
+        printer.end()
+        with open(os.path.join(exp, 'PRN.TXT'), 'wb') as f:
+            f.write(printer.text.encode('latin-1'))
+    write(dlg.out.rstrip(' '), outf)
+    finish(screen, rc)
 
 
 class Screen:

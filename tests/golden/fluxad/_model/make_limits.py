@@ -87,7 +87,7 @@ def main(case):
     deck += ['STD'] + [' '.join(g4(x) for x in fstd[k:k + 10]) for k in range(0, NG, 10)]
     deck.append('UPPER')
     for i in range(NG):
-        deck.append(' '.join(g4(0.7 ** (i - r) * 100.0) for r in range(i + 1)))
+        deck.append(' '.join('%.3f' % (0.7 ** (i - r) * 100.0) for r in range(i + 1)))
     deck.append('END')
     with open(os.path.join(case, 'in', 'JOB.DAT'), 'w') as f:
         f.write('\n'.join(deck) + '\n')
