@@ -624,6 +624,17 @@ def run(case):
             f.write(''.join(r + '\r\n' for r in recs).encode('latin-1'))
 
     def finish(screen, rc):
+        # Every input file that the run neither wrote nor deleted must be
+        # there afterwards as it was.
+        indir = os.path.join(case, 'in')
+        for root, _, files in os.walk(indir):
+            for fname in files:
+                rel = os.path.relpath(os.path.join(root, fname), indir)
+                if rel in dlg.deleted or os.path.exists(os.path.join(exp, rel)):
+                    continue
+                os.makedirs(os.path.dirname(os.path.join(exp, rel)) or exp, exist_ok=True)
+                with open(os.path.join(root, fname), 'rb') as a, open(os.path.join(exp, rel), 'wb') as b:
+                    b.write(a.read())
         screen.end()
         with open(os.path.join(exp, 'SCREEN'), 'wb') as f:
             f.write(screen.text.encode('latin-1'))
@@ -638,6 +649,9 @@ def run(case):
         dlg.run()
     except KeyboardEnd:
         screen.text += 'I/O FAILURE ON UNIT 5, FILE CON: READ FROM THE KEYBOARD: END OF INPUT\n'
+        # A result file opened as a new one stays, empty.
+        if hasattr(dlg, 'out_old') and not dlg.out_old:
+            open(os.path.join(exp, dlg.out.rstrip(' ')), 'wb').close()
         finish(screen, 1)
         return
     if dlg.failed:
