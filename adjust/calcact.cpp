@@ -60,9 +60,9 @@ ErrorLevel SCALESPEC(io::Units& units, common::ErrorLog& log, int nd, int ng, co
   for (int i = 1; i <= nd; ++i) {
     const double ratio = acalc[ix(i)] > 0.0 ? ameas[ix(i)] / acalc[ix(i)] : 0.0;
     if (!(acalc[ix(i)] > 0.0) || !std::isfinite(ratio)) {
-      ier |= log.raise(39, out,
-                       "(/I3,3X,A,1P,E13.4/\" ??? 39 ??? MEANINGLESS CALCULATED ACTIVITY!\")", i,
-                       common::pad(detid[ix(i)], 60), acalc[ix(i)]);
+      ier |=
+          log.raise(39, out, "(/I3,3X,A,1P,E13.4/\" ??? 39 ??? MEANINGLESS CALCULATED ACTIVITY!\")",
+                    i, common::pad(detid[ix(i)], 60), acalc[ix(i)]);
       continue;
     }
     sum = sum + ratio;

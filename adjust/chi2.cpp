@@ -27,14 +27,14 @@ struct ChiRow {
   float up;
 };
 constexpr ChiRow CHI2TAB[32] = {
-    {2, 0.023f, 3.781f},   {3, 0.068f, 3.184f},   {4, 0.115f, 2.840f},   {5, 0.160f, 2.613f},
-    {6, 0.199f, 2.449f},   {7, 0.234f, 2.324f},   {8, 0.265f, 2.225f},   {9, 0.292f, 2.144f},
-    {10, 0.317f, 2.076f},  {11, 0.339f, 2.019f},  {12, 0.359f, 1.970f},  {13, 0.377f, 1.926f},
-    {14, 0.394f, 1.888f},  {15, 0.410f, 1.854f},  {16, 0.424f, 1.823f},  {17, 0.437f, 1.796f},
-    {18, 0.450f, 1.770f},  {19, 0.461f, 1.747f},  {20, 0.472f, 1.726f},  {22, 0.492f, 1.688f},
-    {24, 0.510f, 1.656f},  {26, 0.525f, 1.627f},  {28, 0.540f, 1.602f},  {30, 0.553f, 1.580f},
-    {35, 0.581f, 1.532f},  {40, 0.605f, 1.495f},  {50, 0.641f, 1.438f},  {60, 0.669f, 1.397f},
-    {80, 0.710f, 1.340f},  {100, 0.734f, 1.302f}, {125, 0.736f, 1.269f}, {150, 0.783f, 1.244f},
+    {2, 0.023f, 3.781f},  {3, 0.068f, 3.184f},   {4, 0.115f, 2.840f},   {5, 0.160f, 2.613f},
+    {6, 0.199f, 2.449f},  {7, 0.234f, 2.324f},   {8, 0.265f, 2.225f},   {9, 0.292f, 2.144f},
+    {10, 0.317f, 2.076f}, {11, 0.339f, 2.019f},  {12, 0.359f, 1.970f},  {13, 0.377f, 1.926f},
+    {14, 0.394f, 1.888f}, {15, 0.410f, 1.854f},  {16, 0.424f, 1.823f},  {17, 0.437f, 1.796f},
+    {18, 0.450f, 1.770f}, {19, 0.461f, 1.747f},  {20, 0.472f, 1.726f},  {22, 0.492f, 1.688f},
+    {24, 0.510f, 1.656f}, {26, 0.525f, 1.627f},  {28, 0.540f, 1.602f},  {30, 0.553f, 1.580f},
+    {35, 0.581f, 1.532f}, {40, 0.605f, 1.495f},  {50, 0.641f, 1.438f},  {60, 0.669f, 1.397f},
+    {80, 0.710f, 1.340f}, {100, 0.734f, 1.302f}, {125, 0.736f, 1.269f}, {150, 0.783f, 1.244f},
 };
 
 // T(r, i) of the table, r from 1, i = 1 lower, 2 upper.
@@ -169,8 +169,7 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
     ier = CHISQN(nd, d, v1, w, ipc, ipr, rowmax, chi2n);
     if (ier.at_least(20)) {
       ier |= log.raise(21, out, "(\" ??? 21 ??? CONSISTENCY CHECK FAILED.\")");
-      layout::write(out,
-                    "(12X,\"THE COVARIANCE MATRIX OF THE MEASURED\",\" ACTIVITIES:\")");
+      layout::write(out, "(12X,\"THE COVARIANCE MATRIX OF THE MEASURED\",\" ACTIVITIES:\")");
       std::vector<double> copy(static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd));
       for (std::size_t k = 0; k < copy.size(); ++k) copy[k] = a0m[k];
       print_triangle(out, copy, nd);
@@ -225,8 +224,7 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
                     chi2n);
       break;
     case 3:
-      layout::write(out,
-                    "(/\" CHI-SQUARE/N AFTER NORMALIZATION,\",\" BEFORE ADJUSTMENT:\",F16.3)",
+      layout::write(out, "(/\" CHI-SQUARE/N AFTER NORMALIZATION,\",\" BEFORE ADJUSTMENT:\",F16.3)",
                     chi2n);
       break;
     default:

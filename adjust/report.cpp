@@ -263,10 +263,8 @@ void flux_tables(const FluxPass& p) {
   std::array<float, MAXD> u{};
   auto m = [&](const DDMat& a) { return [&a, nd](int i, int j) { return a[el(i, j, nd)]; }; };
   activity_cov_table(
-      out,
-      "(///\" RELATIVE COV. MATRIX OF ACTIVITIES\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)", nd,
-      p.acalc,
-      [&](int i, int j) { return sw.afm[el(i, j, nd)] + sw.asm_[el(i, j, nd)]; }, false,
+      out, "(///\" RELATIVE COV. MATRIX OF ACTIVITIES\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)", nd,
+      p.acalc, [&](int i, int j) { return sw.afm[el(i, j, nd)] + sw.asm_[el(i, j, nd)]; }, false,
       sw.ucalc);
   activity_cov_table(
       out,
@@ -290,11 +288,9 @@ void flux_tables(const FluxPass& p) {
                 "\"  STD DEV % NEW     OLD*  RATIO      ADJUSTMENT (CONF)\"/)");
   for (int k = 1; k <= ng; ++k) {
     const double q = ratio(p.phiadj[ix(k)], p.phi[ix(k)]);
-    layout::write(out,
-                  "(I4,1P,E12.3,2E14.3,0P,F8.3,10X,2P,F5.2,3X,2P,F5.2,0P,F8.3,0P,F19.2)", k,
-                  p.e[ix(k)], p.phiadj[ix(k)], p.phi[ix(k)], q, sw.fstdadj[ix(k)],
-                  sw.fstdin[ix(k)], ratio(sw.fstdadj[ix(k)], sw.fstdin[ix(k)]),
-                  ratio(q - 1.0, sw.fstdin[ix(k)]));
+    layout::write(out, "(I4,1P,E12.3,2E14.3,0P,F8.3,10X,2P,F5.2,3X,2P,F5.2,0P,F8.3,0P,F19.2)", k,
+                  p.e[ix(k)], p.phiadj[ix(k)], p.phi[ix(k)], q, sw.fstdadj[ix(k)], sw.fstdin[ix(k)],
+                  ratio(sw.fstdadj[ix(k)], sw.fstdin[ix(k)]), ratio(q - 1.0, sw.fstdin[ix(k)]));
   }
   if (p.rinf == 0.0) {
     layout::write(out, "(1P,E16.3//\" * UNCERTAINTY OF THE OPTIMAL NORMALIZATION NEGLECTED\")",
@@ -304,11 +300,12 @@ void flux_tables(const FluxPass& p) {
                   p.e[ix(ng + 1)]);
   }
 
-  layout::write(out,
-                "(/\" INTEGRALS OF SPECTRA\"//\" OLD SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\"/"
-                "\" NEW SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\")",
-                sw.phitot, ratio(root(sw.vartot), sw.phitot), sw.phitotadj,
-                ratio(root(sw.vartotadj), sw.phitotadj));
+  layout::write(
+      out,
+      "(/\" INTEGRALS OF SPECTRA\"//\" OLD SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\"/"
+      "\" NEW SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\")",
+      sw.phitot, ratio(root(sw.vartot), sw.phitot), sw.phitotadj,
+      ratio(root(sw.vartotadj), sw.phitotadj));
 
   // Other forms of the output spectrum. The variance of each integral from
   // group K upwards needs the adjusted covariance rows K .. NG, read again
@@ -335,12 +332,12 @@ void flux_tables(const FluxPass& p) {
     const double ehi = p.e[ix(k + 1)];
     const double du = elo > 0.0 && ehi > 0.0 ? std::log(ehi / elo) : 0.0;
     layout::write(out, "(I4,1P,E12.3,0P,F11.5,1P,2E12.3,2P,F10.2,0P,2F11.5,1P,E11.3)", k, elo,
-                  ratio(p.phiadj[ix(k)], sw.phitotadj), ratio(p.phiadj[ix(k)], ehi - elo),
-                  integral, ratio(root(vi), integral), ratio(integral, sw.phitotadj),
-                  lethargy(elo), ratio(p.phiadj[ix(k)], du));
+                  ratio(p.phiadj[ix(k)], sw.phitotadj), ratio(p.phiadj[ix(k)], ehi - elo), integral,
+                  ratio(root(vi), integral), ratio(integral, sw.phitotadj), lethargy(elo),
+                  ratio(p.phiadj[ix(k)], du));
   }
-  layout::write(out, "(1P,E16.3,0P,F11.5,1P,2E12.3,0P,F21.5,0P,F11.5,1P,E11.3)",
-                p.e[ix(ng + 1)], 0.0, 0.0, 0.0, 0.0, lethargy(p.e[ix(ng + 1)]), 0.0);
+  layout::write(out, "(1P,E16.3,0P,F11.5,1P,2E12.3,0P,F21.5,0P,F11.5,1P,E11.3)", p.e[ix(ng + 1)],
+                0.0, 0.0, 0.0, 0.0, lethargy(p.e[ix(ng + 1)]), 0.0);
 
   // Relative response: each reaction's activity above each boundary, as a
   // fraction of its total, in blocks of ten reactions.

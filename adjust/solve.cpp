@@ -151,32 +151,36 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     for (int i = 1; i <= nd; ++i) cwm = cwm + sw.wc[ix(i)] * ameas[ix(i)];
     // Without a weighted norm of the calculated activities, or with a
     // factor of zero, there is no normalisation to apply: the pass ends as
-    // when the weighting matrix cannot be formed.
+    // when the weighting matrix cannot be formed, before anything changes.
     if (cwc == 0.0 || !std::isfinite(cwc)) return fail();
     const double f = cwm / cwc;
     if (f == 0.0 || !std::isfinite(f)) return fail();
-    f0 = f;
-
-    for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) {
-        const std::size_t ij = el(i, j, nd);
-        sw.vsum[ij] = (sw.afm[ij] + sw.asm_[ij]) + sw.anl[ij];  // VCALC from here on
-      }
-    }
     for (int i = 1; i <= nd; ++i) {
       double s = 0.0;
       for (int j = 1; j <= nd; ++j) s = s + W(i, j) * ameas[ix(j)];
-      sw.g[ix(i)] = s - 2.0 * f0 * sw.wc[ix(i)];
+      sw.g[ix(i)] = s - 2.0 * f * sw.wc[ix(i)];
     }
     double sa = 0.0;
     for (int i = 1; i <= nd; ++i) {
       for (int j = 1; j <= nd; ++j) sa = sa + a0m[el(i, j, nd)] * sw.wc[ix(i)] * sw.wc[ix(j)];
     }
+    // VCALC = AFM + ASM + ANL; VSUM is kept as formed until the pass is sure
+    // to succeed, for the failure print-out.
+    auto vcalc = [&](int i, int j) {
+      const std::size_t ij = el(i, j, nd);
+      return (sw.afm[ij] + sw.asm_[ij]) + sw.anl[ij];
+    };
     double sc = 0.0;
     for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) sc = sc + sw.vsum[el(i, j, nd)] * sw.g[ix(i)] * sw.g[ix(j)];
+      for (int j = 1; j <= nd; ++j) sc = sc + vcalc(i, j) * sw.g[ix(i)] * sw.g[ix(j)];
     }
-    sw.varf0 = (sa + sc) / cwc / cwc;
+    const double varf0 = (sa + sc) / cwc / cwc;
+    if (!std::isfinite(varf0)) return fail();  // the same when its variance overflows
+    f0 = f;
+    sw.varf0 = varf0;
+    for (int i = 1; i <= nd; ++i) {
+      for (int j = 1; j <= nd; ++j) sw.vsum[el(i, j, nd)] = vcalc(i, j);
+    }
     sw.f0rel = report::root(sw.varf0) / f0;
     report::normalisation_lines(units, f0, sw.f0rel, rinf);
     if (rinf == 0.0) sw.varf0 = 0.0;
@@ -259,8 +263,8 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   }
   u2.rewind();
 
-  const report::FluxPass rp{units, title, nd,   ng,    fscale,  f0,     rinf, detid, ameas,
-                            a0m,   phi,   partact, acalc, sw, e,  phiadj, acadj};
+  const report::FluxPass rp{units, title, nd,      ng,    fscale, f0, rinf,   detid, ameas,
+                            a0m,   phi,   partact, acalc, sw,     e,  phiadj, acadj};
   report::flux_head(rp);
   ChiLim lim{};
   CHI2LIM(nd, lim);

@@ -136,12 +136,12 @@ struct SolveWork {
   DDMat inv{};                 // INV: the row-scaled copy being inverted
   DVec rowmax{};               // ROWMAX of the inversion
   std::array<std::int32_t, MAXD> ipc{}, ipr{};
-  double varf0 = 0.0;          // VARF0
-  double f0rel = 0.0;          // F0REL = sqrt(VARF0) / F0
-  GVec delta{};                // DELTA: relative flux corrections
-  DVec chidet{};               // CHIDET(I) = RESID(I) x WRES(I)
-  double chi2n = 0.0;          // CHI2N of the flux pass
-  GVec fstdadj{};              // FSTDADJ: sqrt of FCOVADJ's diagonal
+  double varf0 = 0.0;                       // VARF0
+  double f0rel = 0.0;                       // F0REL = sqrt(VARF0) / F0
+  GVec delta{};                             // DELTA: relative flux corrections
+  DVec chidet{};                            // CHIDET(I) = RESID(I) x WRES(I)
+  double chi2n = 0.0;                       // CHI2N of the flux pass
+  GVec fstdadj{};                           // FSTDADJ: sqrt of FCOVADJ's diagonal
   double phitot = 0.0, vartot = 0.0;        // PHITOT, VARTOT
   double phitotadj = 0.0, vartotadj = 0.0;  // PHITOTADJ, VARTOTADJ
   std::array<float, MAXD> ucalc{};          // UCALC, 32-bit

@@ -299,9 +299,9 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
   }
   if (!cov_->READY()) {
     // Until the MF=33 reader is linked in, a request with covariance data
-    // gets the plain entry that a request without any gets.
+    // gets the plain entry that a request without any gets (without the
+    // lacking-MF=33 message).
     plain_entry(ireq);
-    progress_.PROGMAP(ipass, ireq, 3, " ");
     return;
   }
   covariance_steps(ipass, ireq, p);

@@ -22,15 +22,31 @@ TEST(Chi2Lim, TableEdgesAndInterpolation) {
     int n;
     double low, up;
   } cases[] = {
-      {-3, 0.0, 1.0E10},   {0, 0.0, 1.0E10},      {1, 0.0, 1.0E10},
-      {2, 0.023, 3.781},   {3, 0.068, 3.184},     {20, 0.472, 1.726},
-      {21, 0.482, 1.707},  {22, 0.492, 1.688},    {29, 0.5465, 1.591},
-      {30, 0.553, 1.580},  {31, 0.5586, 1.5704},  {40, 0.605, 1.495},
-      {41, 0.6086, 1.4893}, {60, 0.669, 1.397},   {61, 0.67105, 1.39415},
-      {85, 0.716, 1.3305}, {100, 0.734, 1.302},   {101, 0.73408, 1.30068},
+      {-3, 0.0, 1.0E10},
+      {0, 0.0, 1.0E10},
+      {1, 0.0, 1.0E10},
+      {2, 0.023, 3.781},
+      {3, 0.068, 3.184},
+      {20, 0.472, 1.726},
+      {21, 0.482, 1.707},
+      {22, 0.492, 1.688},
+      {29, 0.5465, 1.591},
+      {30, 0.553, 1.580},
+      {31, 0.5586, 1.5704},
+      {40, 0.605, 1.495},
+      {41, 0.6086, 1.4893},
+      {60, 0.669, 1.397},
+      {61, 0.67105, 1.39415},
+      {85, 0.716, 1.3305},
+      {100, 0.734, 1.302},
+      {101, 0.73408, 1.30068},
       // the lower value at 125 is kept as the table has it
-      {125, 0.736, 1.269}, {126, 0.73788, 1.26900 - 0.025 / 25}, {149, 0.78112, 1.245},
-      {150, 0.783, 1.244}, {151, 0.783, 1.244},   {400, 0.783, 1.244},
+      {125, 0.736, 1.269},
+      {126, 0.73788, 1.26900 - 0.025 / 25},
+      {149, 0.78112, 1.245},
+      {150, 0.783, 1.244},
+      {151, 0.783, 1.244},
+      {400, 0.783, 1.244},
   };
   for (const auto& c : cases) {
     ChiLim lim{-1, -1};
@@ -127,9 +143,9 @@ TEST_F(Conschk, Stage2WarnsBelowAndAboveTheLimits) {
     int level;
     const char* chi;
   } cases[] = {
-      {102, 196, 0, "1.000"},     // inside 0.023 .. 3.781
-      {100, 200, 12, "0.000"},    // too low
-      {110, 160, 13, "62.500"},   // (25 + 100) / 2: too high
+      {102, 196, 0, "1.000"},    // inside 0.023 .. 3.781
+      {100, 200, 12, "0.000"},   // too low
+      {110, 160, 13, "62.500"},  // (25 + 100) / 2: too high
   };
   for (const auto& c : cases) {
     cx[0] = c.c1;
@@ -140,9 +156,11 @@ TEST_F(Conschk, Stage2WarnsBelowAndAboveTheLimits) {
   EXPECT_EQ(job.log().count(13), 1);
   const auto rep = job.report();
   ASSERT_EQ(rep.size(), 17u);
-  EXPECT_EQ(rep[1], " CHI-SQUARE/N AFTER SCALING, BEFORE OPTIMAL NORMALIZATION:" + fld("1.000", 11));
+  EXPECT_EQ(rep[1],
+            " CHI-SQUARE/N AFTER SCALING, BEFORE OPTIMAL NORMALIZATION:" + fld("1.000", 11));
   EXPECT_EQ(rep[10], " ??? 12 ??? WARNING. THE CHI-SQUARE IS TOO LOW!");
-  EXPECT_EQ(rep[12], " CHI-SQUARE/N AFTER SCALING, BEFORE OPTIMAL NORMALIZATION:" + fld("62.500", 11));
+  EXPECT_EQ(rep[12],
+            " CHI-SQUARE/N AFTER SCALING, BEFORE OPTIMAL NORMALIZATION:" + fld("62.500", 11));
   EXPECT_EQ(rep[16], " ??? 13 ??? WARNING. THE CHI-SQUARE IS TOO HIGH!");
 }
 
@@ -153,8 +171,8 @@ TEST_F(Conschk, OneDegreeOfFreedomAndAValueOnTheLimit) {
   one[0] = 100;
   ChiLim lim{};
   CHI2LIM(1, lim);
-  EXPECT_EQ(CONSCHK(job.units(), job.log(), 1, 2, 3, ameas, a0m, phi, one, phix, v1, ipc, ipr, d,
-                    w, v2, rowmax, lim, 1, 2)
+  EXPECT_EQ(CONSCHK(job.units(), job.log(), 1, 2, 3, ameas, a0m, phi, one, phix, v1, ipc, ipr, d, w,
+                    v2, rowmax, lim, 1, 2)
                 .value(),
             0);
   const auto rep = job.report();

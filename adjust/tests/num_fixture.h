@@ -78,7 +78,8 @@ class JobUnits {
  public:
   JobUnits()
       : dir_(make_temp_dir()),
-        sys_(keyboard_, screen_, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir_),
+        sys_(
+            keyboard_, screen_, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir_),
         units_(sys_),
         log_(common::FLUXAD_ERRTABLE) {
     units_.open_text(6, "REPORT.LPT", io::Status::New);

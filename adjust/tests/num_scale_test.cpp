@@ -16,7 +16,7 @@ using fluxnum_test::fld;
 using fluxnum_test::JobUnits;
 
 TEST(Dfloor, WholeNumberNotAbove) {
-  const double cases[][2] = {{2.7, 2.0}, {-2.3, -3.0}, {-2.0, -2.0}, {-0.5, -1.0},
+  const double cases[][2] = {{2.7, 2.0}, {-2.3, -3.0}, {-2.0, -2.0},  {-0.5, -1.0},
                              {0.0, 0.0}, {5.0, 5.0},   {0.9999, 0.0}, {-1.0E-9, -1.0}};
   for (const auto& c : cases) EXPECT_EQ(DFLOOR(c[0]), c[1]) << c[0];
 }
@@ -58,7 +58,7 @@ struct ScaleCase {
 
 TEST(Scalespec, PowerOfTenNearestTheMeanRatio) {
   const ScaleCase cases[] = {
-      {2.0E5, 1.0E5, "1.0E+05"}, {1.0, 1.0, "1.0E+00"}, {0.3, 0.1, "1.0E-01"},
+      {2.0E5, 1.0E5, "1.0E+05"}, {1.0, 1.0, "1.0E+00"},  {0.3, 0.1, "1.0E-01"},
       {3.0, 1.0, "1.0E+00"},     {3.2, 10.0, "1.0E+01"}, {0.0299, 0.01, "1.0E-02"},
   };
   for (const auto& c : cases) {
@@ -77,10 +77,10 @@ TEST(Scalespec, PowerOfTenNearestTheMeanRatio) {
     at(partact, 1, 1, 1) = 0.25;
     at(partact, 1, 1, 2) = 0.75;
     double fscale = -1;
-    EXPECT_EQ(SCALESPEC(job.units(), job.log(), 1, 2, detid, ameas, a0m, phi, partact, acalc,
-                        fscale)
-                  .value(),
-              0);
+    EXPECT_EQ(
+        SCALESPEC(job.units(), job.log(), 1, 2, detid, ameas, a0m, phi, partact, acalc, fscale)
+            .value(),
+        0);
     EXPECT_DOUBLE_EQ(fscale, c.fscale) << c.ameas;
     EXPECT_DOUBLE_EQ(acalc[0], c.fscale);
     EXPECT_DOUBLE_EQ(phi[1], 0.75 * c.fscale);
@@ -88,8 +88,8 @@ TEST(Scalespec, PowerOfTenNearestTheMeanRatio) {
     EXPECT_DOUBLE_EQ(a0m[0], 0.0004 * c.ameas * c.ameas);  // absolute now
     const auto rep = job.report();
     ASSERT_EQ(rep.size(), 6u);
-    EXPECT_EQ(rep[1], " THE INPUT SPECTRUM HAS BEEN SCALED BY MULTIPLICATION WITH" +
-                          fld(c.printed, 11));
+    EXPECT_EQ(rep[1],
+              " THE INPUT SPECTRUM HAS BEEN SCALED BY MULTIPLICATION WITH" + fld(c.printed, 11));
   }
 }
 
@@ -111,10 +111,9 @@ TEST(Scalespec, RatioTableAndAbsoluteCovariance) {
   GVec phi{};
   DGMat partact{};
   double fscale = 0;
-  EXPECT_EQ(
-      SCALESPEC(job.units(), job.log(), 2, 1, detid, ameas, a0m, phi, partact, acalc, fscale)
-          .value(),
-      0);
+  EXPECT_EQ(SCALESPEC(job.units(), job.log(), 2, 1, detid, ameas, a0m, phi, partact, acalc, fscale)
+                .value(),
+            0);
   EXPECT_EQ(fscale, 1000.0);
   EXPECT_DOUBLE_EQ(at(a0m, 2, 1, 1), 400.0);
   EXPECT_DOUBLE_EQ(at(a0m, 2, 2, 2), 0.0009 * 4000.0 * 4000.0);
@@ -148,10 +147,9 @@ TEST(Scalespec, ReactionWithoutCalculatedActivityStopsTheJob) {
   phi[0] = 1.0;
   DGMat partact{};
   double fscale = 7.0;
-  EXPECT_EQ(
-      SCALESPEC(job.units(), job.log(), 2, 1, detid, ameas, a0m, phi, partact, acalc, fscale)
-          .value(),
-      39);
+  EXPECT_EQ(SCALESPEC(job.units(), job.log(), 2, 1, detid, ameas, a0m, phi, partact, acalc, fscale)
+                .value(),
+            39);
   EXPECT_EQ(job.log().count(39), 1);
   // nothing scaled or converted
   EXPECT_EQ(fscale, 7.0);
@@ -167,14 +165,14 @@ TEST(Scalespec, ReactionWithoutCalculatedActivityStopsTheJob) {
 
   // No reaction at all: no mean ratio either.
   JobUnits none;
-  EXPECT_EQ(SCALESPEC(none.units(), none.log(), 0, 1, detid, ameas, a0m, phi, partact, acalc,
-                      fscale)
-                .value(),
-            39);
-  EXPECT_EQ(none.report(),
-            (std::vector<std::string>{
-                "", " ??? 39 ??? THE MEAN RATIO OF MEASURED TO CALCULATED ACTIVITIES IS "
-                    "MEANINGLESS!"}));
+  EXPECT_EQ(
+      SCALESPEC(none.units(), none.log(), 0, 1, detid, ameas, a0m, phi, partact, acalc, fscale)
+          .value(),
+      39);
+  EXPECT_EQ(none.report(), (std::vector<std::string>{
+                               "",
+                               " ??? 39 ??? THE MEAN RATIO OF MEASURED TO CALCULATED ACTIVITIES IS "
+                               "MEANINGLESS!"}));
 }
 
 }  // namespace

@@ -66,11 +66,13 @@ Dense cholesky(const Dense& a) {
 std::vector<double> chol_solve(const Dense& l, std::vector<double> b) {
   const int n = l.n;
   for (int i = 0; i < n; ++i) {
-    for (int k = 0; k < i; ++k) b[static_cast<std::size_t>(i)] -= l(i, k) * b[static_cast<std::size_t>(k)];
+    for (int k = 0; k < i; ++k)
+      b[static_cast<std::size_t>(i)] -= l(i, k) * b[static_cast<std::size_t>(k)];
     b[static_cast<std::size_t>(i)] /= l(i, i);
   }
   for (int i = n - 1; i >= 0; --i) {
-    for (int k = i + 1; k < n; ++k) b[static_cast<std::size_t>(i)] -= l(k, i) * b[static_cast<std::size_t>(k)];
+    for (int k = i + 1; k < n; ++k)
+      b[static_cast<std::size_t>(i)] -= l(k, i) * b[static_cast<std::size_t>(k)];
     b[static_cast<std::size_t>(i)] /= l(i, i);
   }
   return b;
@@ -97,7 +99,8 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 double quad(const Dense& a, const std::vector<double>& x, const std::vector<double>& y) {
   double s = 0.0;
   for (int i = 0; i < a.n; ++i) {
-    for (int j = 0; j < a.m; ++j) s += x[static_cast<std::size_t>(i)] * a(i, j) * y[static_cast<std::size_t>(j)];
+    for (int j = 0; j < a.m; ++j)
+      s += x[static_cast<std::size_t>(i)] * a(i, j) * y[static_cast<std::size_t>(j)];
   }
   return s;
 }
@@ -172,7 +175,8 @@ Problem make_problem(int nd, int ng, unsigned seed, bool xs_cov) {
   p.ameas.resize(static_cast<std::size_t>(nd));
   std::vector<double> sa(static_cast<std::size_t>(nd));
   for (int i = 0; i < nd; ++i) {
-    p.ameas[static_cast<std::size_t>(i)] = 1.6 * acalc[static_cast<std::size_t>(i)] * uni(0.95, 1.05);
+    p.ameas[static_cast<std::size_t>(i)] =
+        1.6 * acalc[static_cast<std::size_t>(i)] * uni(0.95, 1.05);
     sa[static_cast<std::size_t>(i)] = uni(0.02, 0.06) * p.ameas[static_cast<std::size_t>(i)];
   }
   const Dense ca = correlation(nd, rng);
@@ -200,7 +204,8 @@ Problem make_problem(int nd, int ng, unsigned seed, bool xs_cov) {
   // cross-covariance rows on unit 9 as well.
   const int n = nd * ng;
   p.xc = Dense(n, n);
-  p.coded.assign(static_cast<std::size_t>(nd), std::vector<bool>(static_cast<std::size_t>(nd), false));
+  p.coded.assign(static_cast<std::size_t>(nd),
+                 std::vector<bool>(static_cast<std::size_t>(nd), false));
   if (xs_cov) {
     p.any_xs_cov = true;
     std::vector<double> sx(static_cast<std::size_t>(n));
@@ -219,10 +224,13 @@ Problem make_problem(int nd, int ng, unsigned seed, bool xs_cov) {
     for (int i = 0; i + 1 < nd; i += 2) {
       p.coded[static_cast<std::size_t>(i)][static_cast<std::size_t>(i + 1)] = true;
       std::vector<double> w(static_cast<std::size_t>(2 * ng));
-      for (int a = 0; a < 2 * ng; ++a) w[static_cast<std::size_t>(a)] = 0.4 * uni(-1.0, 1.0) * sx[static_cast<std::size_t>(i * ng + a)];
+      for (int a = 0; a < 2 * ng; ++a)
+        w[static_cast<std::size_t>(a)] =
+            0.4 * uni(-1.0, 1.0) * sx[static_cast<std::size_t>(i * ng + a)];
       for (int a = 0; a < 2 * ng; ++a) {
         for (int b = 0; b < 2 * ng; ++b) {
-          p.xc(i * ng + a, i * ng + b) += w[static_cast<std::size_t>(a)] * w[static_cast<std::size_t>(b)];
+          p.xc(i * ng + a, i * ng + b) +=
+              w[static_cast<std::size_t>(a)] * w[static_cast<std::size_t>(b)];
         }
       }
     }
@@ -284,7 +292,9 @@ Reference solve_reference(const Problem& p, double rinf) {
   std::vector<double> c(static_cast<std::size_t>(nd), 0.0);
   for (int i = 0; i < nd; ++i) {
     for (int k = 0; k < ng; ++k) {
-      pa(i, k) = p.phi[static_cast<std::size_t>(k)] * static_cast<double>(p.xs[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
+      pa(i, k) =
+          p.phi[static_cast<std::size_t>(k)] *
+          static_cast<double>(p.xs[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
       c[static_cast<std::size_t>(i)] += pa(i, k);
     }
   }
@@ -309,7 +319,8 @@ Reference solve_reference(const Problem& p, double rinf) {
   std::vector<double> ga(static_cast<std::size_t>(nd)), gc(static_cast<std::size_t>(nd));
   for (int i = 0; i < nd; ++i) {
     ga[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] / cy;
-    gc[static_cast<std::size_t>(i)] = (z[static_cast<std::size_t>(i)] - 2.0 * ref.f0 * y[static_cast<std::size_t>(i)]) / cy;
+    gc[static_cast<std::size_t>(i)] =
+        (z[static_cast<std::size_t>(i)] - 2.0 * ref.f0 * y[static_cast<std::size_t>(i)]) / cy;
   }
   ref.varf0 = quad(p.a0m, ga, ga) + quad(vcalc, gc, gc);
 
@@ -325,7 +336,8 @@ Reference solve_reference(const Problem& p, double rinf) {
   for (int i = 0; i < nd; ++i) {
     for (int k = 0; k < ng; ++k) pn(i, k) = ref.f0 * pa(i, k);
     cn[static_cast<std::size_t>(i)] = ref.f0 * c[static_cast<std::size_t>(i)];
-    r[static_cast<std::size_t>(i)] = p.ameas[static_cast<std::size_t>(i)] - cn[static_cast<std::size_t>(i)];
+    r[static_cast<std::size_t>(i)] =
+        p.ameas[static_cast<std::size_t>(i)] - cn[static_cast<std::size_t>(i)];
   }
   calc_cov(p, pn, f, ref.afm, ref.asm_, ref.anl);
 
@@ -390,7 +402,8 @@ Reference solve_reference(const Problem& p, double rinf) {
 
   ref.phiadj.resize(static_cast<std::size_t>(ng));
   for (int k = 0; k < ng; ++k) {
-    ref.phiadj[static_cast<std::size_t>(k)] = ref.f0 * p.phi[static_cast<std::size_t>(k)] * (1.0 + theta[static_cast<std::size_t>(na + k)]);
+    ref.phiadj[static_cast<std::size_t>(k)] = ref.f0 * p.phi[static_cast<std::size_t>(k)] *
+                                              (1.0 + theta[static_cast<std::size_t>(na + k)]);
   }
   ref.acadj.resize(static_cast<std::size_t>(nd));
   for (int i = 0; i < nd; ++i) {
@@ -422,9 +435,11 @@ std::unique_ptr<Solved> run_solve(const Problem& p, double rinf) {
   const int nd = p.nd, ng = p.ng;
   auto out = std::make_unique<Solved>();
   JobUnits job;
-  std::vector<std::vector<double>> rows(static_cast<std::size_t>(ng), std::vector<double>(static_cast<std::size_t>(ng)));
+  std::vector<std::vector<double>> rows(static_cast<std::size_t>(ng),
+                                        std::vector<double>(static_cast<std::size_t>(ng)));
   for (int k = 0; k < ng; ++k) {
-    for (int l = 0; l < ng; ++l) rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] = p.fcov(k, l);
+    for (int l = 0; l < ng; ++l)
+      rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] = p.fcov(k, l);
   }
   job.write_fcov(1, rows);
   job.write_fcov(3, rows);
@@ -437,7 +452,8 @@ std::unique_ptr<Solved> run_solve(const Problem& p, double rinf) {
       job.write_floats(9, {1.0f});
       for (int m = 0; m < ng; ++m) {
         std::vector<float> x(static_cast<std::size_t>(ng));
-        for (int l = 0; l < ng; ++l) x[static_cast<std::size_t>(l)] = static_cast<float>(p.xc(i * ng + m, j * ng + l));
+        for (int l = 0; l < ng; ++l)
+          x[static_cast<std::size_t>(l)] = static_cast<float>(p.xc(i * ng + m, j * ng + l));
         job.write_floats(9, x);
       }
     }
@@ -457,28 +473,30 @@ std::unique_ptr<Solved> run_solve(const Problem& p, double rinf) {
     for (int j = 0; j < nd; ++j) at(a0m, nd, i + 1, j + 1) = p.a0m(i, j);
     double s = 0.0;
     for (int k = 0; k < ng; ++k) {
-      at(partact, nd, i + 1, k + 1) = p.phi[static_cast<std::size_t>(k)] * static_cast<double>(p.xs[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
+      at(partact, nd, i + 1, k + 1) =
+          p.phi[static_cast<std::size_t>(k)] *
+          static_cast<double>(p.xs[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
       s += at(partact, nd, i + 1, k + 1);
     }
     out->acalc[static_cast<std::size_t>(i)] = s;
   }
-  for (int k = 0; k < ng; ++k) out->phi[static_cast<std::size_t>(k)] = p.phi[static_cast<std::size_t>(k)];
+  for (int k = 0; k < ng; ++k)
+    out->phi[static_cast<std::size_t>(k)] = p.phi[static_cast<std::size_t>(k)];
   for (int k = 0; k <= ng; ++k) e[static_cast<std::size_t>(k)] = p.e[static_cast<std::size_t>(k)];
 
   const std::string title = "RANDOM JOB";
-  out->norm_level = SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, true, 1.0, detid, ameas,
-                          a0m, out->phi, partact, out->acalc, out->sw, e, out->phiadj, out->acadj,
-                          rinf, out->f0);
+  out->norm_level =
+      SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, true, 1.0, detid, ameas, a0m, out->phi,
+            partact, out->acalc, out->sw, e, out->phiadj, out->acadj, rinf, out->f0);
   out->unit1_after_norm = job.read_fcov(1, ng);
-  out->flux_level = SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, false, 1.0, detid,
-                          ameas, a0m, out->phi, partact, out->acalc, out->sw, e, out->phiadj,
-                          out->acadj, rinf, out->f0);
+  out->flux_level =
+      SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, false, 1.0, detid, ameas, a0m, out->phi,
+            partact, out->acalc, out->sw, e, out->phiadj, out->acadj, rinf, out->f0);
   out->unit2 = job.read_fcov(2, ng);
   out->report = job.report();
   out->result = job.result();
   return out;
 }
-
 
 // ---------------------------------------------------------------------------
 // Comparisons.
@@ -620,15 +638,19 @@ TEST(LeastSquares, OneReaction) {
   const Problem p = make_problem(1, 4, 5, true);
   const auto s = run_solve(p, 1.0);
   double acalc = 0;
-  for (int k = 0; k < 4; ++k) acalc += p.phi[static_cast<std::size_t>(k)] * static_cast<double>(p.xs[0][static_cast<std::size_t>(k)]);
+  for (int k = 0; k < 4; ++k)
+    acalc += p.phi[static_cast<std::size_t>(k)] *
+             static_cast<double>(p.xs[0][static_cast<std::size_t>(k)]);
   const double am = p.ameas[0];
   EXPECT_NEAR(s->f0, am / acalc, 1e-13 * am / acalc);
   // VCALC of the normalisation pass, from the unnormalised partial activities
   double vcalc = 0;
   for (int m = 0; m < 4; ++m) {
     for (int l = 0; l < 4; ++l) {
-      const double pp = p.phi[static_cast<std::size_t>(m)] * static_cast<double>(p.xs[0][static_cast<std::size_t>(m)]) *
-                        p.phi[static_cast<std::size_t>(l)] * static_cast<double>(p.xs[0][static_cast<std::size_t>(l)]);
+      const double pp = p.phi[static_cast<std::size_t>(m)] *
+                        static_cast<double>(p.xs[0][static_cast<std::size_t>(m)]) *
+                        p.phi[static_cast<std::size_t>(l)] *
+                        static_cast<double>(p.xs[0][static_cast<std::size_t>(l)]);
       vcalc += pp * (p.fcov(m, l) + p.xc(m, l) + p.fcov(m, l) * p.xc(m, l));
     }
   }
@@ -723,6 +745,9 @@ TEST_F(SolveFailure, ZeroNormalisationFactorEndsThePassAsAFailedInversion) {
   ASSERT_FALSE(rep.empty());
   EXPECT_EQ(rep[0], " ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.");
   EXPECT_EQ(rep[1], std::string(12, ' ') + "OPTIMAL NORMALIZATION FAILED.");
+  ASSERT_GE(rep.size(), 7u);
+  EXPECT_EQ(rep[5], "   1.000E+00");  // VSUM as formed
+  EXPECT_EQ(rep[6], "   0.000E+00   1.000E+00");
   EXPECT_EQ(f0, 7.0);
   EXPECT_EQ(phi[0], 1.0);
 }

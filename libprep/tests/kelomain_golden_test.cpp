@@ -10,7 +10,9 @@
 //                NAME must hold in this order
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "libprep/kelo.h"
@@ -39,8 +41,20 @@ TEST_P(KeloGolden, RunMatchesEveryExpectedFile) {
   golden::Options opt;
   opt.prepare = prepare;
   opt.keep_workdir = true;
-  const golden::Outcome out =
-      golden::run_case(case_dir, [](const io::System& sys) { return kelo::run(sys); }, opt);
+  // KELOMAIN_SCREEN_DUMP=1 leaves the console of the run in the working
+  // directory (as SCREEN.run), for writing a new case's expectation.
+  const bool dump = std::getenv("KELOMAIN_SCREEN_DUMP") != nullptr;
+  const golden::Outcome out = golden::run_case(
+      case_dir,
+      [dump](const io::System& sys) {
+        const int rc = kelo::run(sys);
+        if (dump) {
+          if (auto* s = dynamic_cast<std::ostringstream*>(&sys.screen()))
+            spit(sys.workdir() / "SCREEN.run", s->str());
+        }
+        return rc;
+      },
+      opt);
   EXPECT_TRUE(out.ok) << "case " << case_dir.filename().string() << ":\n" << out.report;
 
   if (fs::exists(case_dir / "xsl")) {

@@ -125,7 +125,9 @@ TEST(ScratchRecords, ShortRecordsFailLongerOnesGiveTheirLead) {
     }
     scratch::SC2SECT s;
     EXPECT_EQ(scratch::decode(rec, s), c.ok) << c.bytes << " bytes";
-    if (c.ok) EXPECT_EQ(s.MT, 4);
+    if (c.ok) {
+      EXPECT_EQ(s.MT, 4);
+    }
   }
 
   // SC1GROUP of three groups read with two and with four.

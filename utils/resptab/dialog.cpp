@@ -1,0 +1,162 @@
+// JOBDIALOG: the task name, the library and the result file (under the
+// task's name or a typed specification), the report device, and the opening
+// of the two input files.
+#include <string>
+
+#include "common/io/io.h"
+#include "common/layout/layout.h"
+#include "common/text.h"
+#include "common/xsl.h"
+#include "utils/resptab/resptab.h"
+
+namespace resptab {
+
+namespace {
+
+constexpr std::size_t kTextLen = 72;
+constexpr char DQ = '"';
+
+class Dialog {
+ public:
+  explicit Dialog(io::Units& units)
+      : units_(units), con_(units.text(unit::kConsole)), kbd_(units.text(unit::kKeyboard)) {}
+
+  int run(std::int32_t& NG);
+
+ private:
+  // An answer of (A) into a 72-character text.
+  std::string read_text() {
+    std::string line;
+    kbd_.next_line(line);
+    return common::pad(line, kTextLen);
+  }
+  char read_char() {
+    std::string line;
+    kbd_.next_line(line);
+    return line.empty() ? ' ' : line[0];
+  }
+  static bool is(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
+  static std::string trimmed(const std::string& s) {
+    return s.substr(0, static_cast<std::size_t>(common::LENTRIM(s)));
+  }
+  // The messages show a name of the job by its first LFN characters.
+  std::string shown(const std::string& name) const { return name.substr(0, lfn_); }
+
+  bool find_input(std::string& name);
+  bool choose_report();
+  bool open_disk_report();
+
+  io::Units& units_;
+  io::TextUnit& con_;
+  io::TextUnit& kbd_;
+  std::string task_;
+  std::size_t lfn_ = 0;
+};
+
+// An input file of the job: the name built from the task, or a typed
+// specification when that file is missing. False when the typed one is
+// missing too (the message is shown).
+bool Dialog::find_input(std::string& name) {
+  const io::System& sys = units_.system();
+  while (!sys.exists(name)) {
+    layout::write(con_, "(/1X,A/\" IS NOT IN THE CURRENT DIRECTORY.\")", shown(name));
+    layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
+    const std::string spec = read_text();
+    if (common::LENTRIM(spec) == 0) continue;
+    if (!sys.exists(spec)) {
+      layout::write(con_, "(/1X,A/\" DOES NOT EXIST.\"//\" SORRY.\"//)", trimmed(spec));
+      return false;
+    }
+    name = spec;
+  }
+  return true;
+}
+
+// taskname.RSP as unit 6: created when missing; an existing one replaced
+// only when the user agrees, else another name that must be new. An old file
+// is opened as it stands, so that its first record written replaces it and
+// a run that writes nothing leaves it alone.
+bool Dialog::open_disk_report() {
+  const io::System& sys = units_.system();
+  const std::string rspname = task_.substr(0, lfn_ - 4) + ".RSP";
+  if (!sys.exists(rspname)) {
+    units_.open_text(unit::kReport, rspname, io::Status::New);
+    return true;
+  }
+  while (true) {
+    layout::write(con_, "(/1X,A/\" EXISTS IN THE CURRENT DIRECTORY.\")", shown(rspname));
+    char c = ' ';
+    do {
+      layout::write(con_, "(\" DO YOU WANT TO DELETE IT? {Y|N}\")");
+      c = read_char();
+    } while (!is(c, 'Y') && !is(c, 'N'));
+    if (is(c, 'Y')) {
+      units_.open_text(unit::kReport, rspname, io::Status::Old);
+      return true;
+    }
+    layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
+    const std::string spec = read_text();
+    if (common::LENTRIM(spec) == 0) continue;
+    if (sys.exists(spec)) {
+      layout::write(con_, "(/1X,A/\" ALREADY EXISTS.\"//\" SORRY.\"//)", trimmed(spec));
+      return false;
+    }
+    units_.open_text(unit::kReport, spec, io::Status::New);
+    return true;
+  }
+}
+
+// The report device. False when the disk-file dialogue gave up.
+bool Dialog::choose_report() {
+  while (true) {
+    layout::write(con_,
+                  "(/\" SELECT THE STANDARD OUTPUT {S|P|D}:\"/"
+                  "\" ENTER \",A,\"S\",A,\" FOR THE SCREEN\"/"
+                  "\" ENTER \",A,\"P\",A,\" FOR THE PRINTER\"/"
+                  "\" ENTER \",A,\"D\",A,\" FOR THE DISK FILE taskname.RSP\"/)",
+                  DQ, DQ, DQ, DQ, DQ, DQ);
+    const char c = read_char();
+    if (is(c, 'S')) {
+      units_.connect_screen(unit::kReport);
+      return true;
+    }
+    if (is(c, 'P')) {
+      units_.open_printer(unit::kReport);
+      layout::write(con_, "(1X,A,A,A,A,A/1X,A)", "PUT WIDE PAPER INTO PRINTER OR SET ", DQ,
+                    "CONDENSED", DQ, " MODE", "HIT ENTER WHEN READY");
+      std::string ignored;
+      kbd_.next_line(ignored);
+      return true;
+    }
+    if (is(c, 'D')) return open_disk_report();
+  }
+}
+
+int Dialog::run(std::int32_t& NG) {
+  int l = 0;
+  do {
+    layout::write(con_, "(/\" NAME OF THE TASK: \")");
+    task_ = read_text();
+    l = common::LENTRIM(task_);
+  } while (l == 0);
+  lfn_ = static_cast<std::size_t>(l) + 4;
+
+  std::string xslname = task_.substr(0, static_cast<std::size_t>(l)) + ".XSL";
+  if (!find_input(xslname)) return 5;
+  std::string outname = task_.substr(0, static_cast<std::size_t>(l)) + ".OUT";
+  if (!find_input(outname)) return 5;
+  if (!choose_report()) return 5;
+
+  NG = common::xsl::XslFile::open_reader(units_, unit::kLibrary, xslname).ng();
+  units_.open_text(unit::kResult, outname, io::Status::Old);
+  return 0;
+}
+
+}  // namespace
+
+int JOBDIALOG(io::Units& units, std::int32_t& NG) {
+  Dialog d(units);
+  return d.run(NG);
+}
+
+}  // namespace resptab
