@@ -4,6 +4,7 @@
 //
 // FCOVROW (units 1 and 3): NG 64-bit reals, column I of the relative flux
 // covariance FCOV, one record per column I = 1 .. NG.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -45,7 +46,11 @@ class DeckReader {
         job_(job),
         ilog_(job.opt.ilog),
         rep_(units.text(unit::kReport)),
-        logu_(units.text(job.opt.ilog)) {}
+        logu_(units.text(job.opt.ilog)),
+        // No lower bound is set on the sizes: a size below zero reads as none.
+        nd_(std::max(job.nd, 0)),
+        ng_(std::max(job.ng, 0)),
+        ng1_(std::max(job.ng1, 0)) {}
 
   ErrorLevel run();
 
@@ -91,6 +96,7 @@ class DeckReader {
   void check_activity_std();
   void check_flux_std();
   void report_failures(const std::vector<common::MatFailure<double>>& f);
+  void normalise(int n, std::span<const double> s, double* c);
   Go read_boundaries();
   Go read_flux();
   Go read_closing();
@@ -104,6 +110,7 @@ class DeckReader {
   int ilog_;
   io::TextUnit& rep_;
   io::TextUnit& logu_;
+  const int nd_, ng_, ng1_;
   int iuse_ = unit::kDeck;
   bool lff_ = false;
   std::string line_, key3_, key5_;
@@ -283,6 +290,17 @@ DeckReader::Go DeckReader::read_uncertainty(int n, std::span<double> s, std::spa
   return Go::On;
 }
 
+// Completes and normalises the block just read, reporting each failed
+// element; a block over no quantities has nothing to normalise.
+void DeckReader::normalise(int n, std::span<const double> s, double* c) {
+  if (n == 0) return;
+  const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  const std::span<double> cc(c, nn);
+  report_failures(rel_ ? common::normalise_rel<double>(
+                             lay_, n, cc, s.first(static_cast<std::size_t>(n)))
+                       : common::normalise_correlation<double>(lay_, n, cc));
+}
+
 void DeckReader::report_failures(const std::vector<common::MatFailure<double>>& f) {
   for (const auto& e : f) {
     page_break();
@@ -292,7 +310,7 @@ void DeckReader::report_failures(const std::vector<common::MatFailure<double>>& 
 }
 
 void DeckReader::check_activity_std() {
-  for (int i = 1; i <= job_.nd; ++i) {
+  for (int i = 1; i <= nd_; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     const double s = job_.astd[k];
     if (s <= 0.0) {
@@ -308,7 +326,7 @@ void DeckReader::check_activity_std() {
 }
 
 void DeckReader::check_flux_std() {
-  for (int k = 1; k <= job_.ng; ++k) {
+  for (int k = 1; k <= ng_; ++k) {
     const double s = job_.fstd[static_cast<std::size_t>(k - 1)];
     if (s <= 0.0) {
       page_break();
@@ -327,10 +345,10 @@ DeckReader::Go DeckReader::read_boundaries() {
   if (!next_record()) return error53();
   layout::write(logu_, "(/1X,A)", key5_);
   if (key5_ != "ENLIM") return error41(key5_);
-  const std::span<double> e(job_.e.data(), static_cast<std::size_t>(job_.ng1));
+  const std::span<double> e(job_.e.data(), static_cast<std::size_t>(ng1_));
   if (!read_values(e)) return error53();
   layout::write(logu_, "(1P,12E10.3)", e);
-  for (int i = 1; i <= job_.ng1; ++i) {
+  for (int i = 1; i <= ng1_; ++i) {
     const double ei = e[static_cast<std::size_t>(i - 1)];
     if (ei <= 0.0) {
       page_break();
@@ -349,11 +367,11 @@ DeckReader::Go DeckReader::read_flux() {
   layout::write(logu_, "(/1X,A)", key5_);
   const std::optional<common::FluxUnit> fu = common::flux_unit(key5_);
   if (!fu) return error41(key5_);
-  const std::span<double> phi(job_.phi.data(), static_cast<std::size_t>(job_.ng));
+  const std::span<double> phi(job_.phi.data(), static_cast<std::size_t>(ng_));
   if (!read_values(phi)) return error53();
   layout::write(logu_, "(1P,12E10.3)", phi);
   const common::FluxConversion conv = common::convert_flux<double>(
-      *fu, job_.ng, std::span<const double>(job_.e.data(), static_cast<std::size_t>(job_.ng1)), phi);
+      *fu, ng_, std::span<const double>(job_.e.data(), static_cast<std::size_t>(ng1_)), phi);
   for (int k : conv.nonpositive) {
     page_break();
     ier_ |= log_.raise(37, rep_, "(/I3,1P,E11.3,\" ??? 37 ??? MEANINGLESS FLUX!\")", k,
@@ -383,7 +401,7 @@ void DeckReader::check_library_grid() {
   // The 32-bit tolerance compared in 64 bits, as the library holds 32-bit
   // boundaries.
   const double tol = static_cast<double>(0.001f);
-  for (int i = 1; i <= job_.ng1; ++i) {
+  for (int i = 1; i <= ng1_; ++i) {
     const double ei = job_.e[static_cast<std::size_t>(i - 1)];
     const double el = static_cast<double>(job_.elib[static_cast<std::size_t>(i - 1)]);
     // A boundary of zero in the library is damaged: reported, not divided by.
@@ -404,8 +422,8 @@ void DeckReader::make_covariances() {
       }
     }
   };
-  scale(job_.nd, job_.a0m, job_.astd);
-  scale(job_.ng, job_.fcor, job_.fstd);
+  scale(nd_, job_.a0m, job_.astd);
+  scale(ng_, job_.fcor, job_.fstd);
 }
 
 void DeckReader::write_fcov() {
@@ -413,7 +431,7 @@ void DeckReader::write_fcov() {
   io::SeqUnit& u3 = units_.seq(unit::kFcovIn);
   u1.rewind();
   u3.rewind();
-  const int ng = job_.ng;
+  const int ng = ng_;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(8 * ng));
   for (int i = 1; i <= ng; ++i) {
     for (int k = 1; k <= ng; ++k) {
@@ -436,7 +454,7 @@ ErrorLevel DeckReader::run() {
   common::DECKUNIT(units_, false, unit::kDeck, iuse_);
 
   if (read_detectors() == Go::Return) return ier_;
-  for (int i = 1; i <= job_.nd; ++i) {
+  for (int i = 1; i <= nd_; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     if (job_.ameas[k] <= 0.0) {
       page_break();
@@ -445,31 +463,21 @@ ErrorLevel DeckReader::run() {
     }
   }
 
-  const std::size_t nd = static_cast<std::size_t>(job_.nd), ng = static_cast<std::size_t>(job_.ng);
-  if (read_uncertainty(job_.nd, job_.astd, std::span<double>(job_.a0m.data(), nd * nd)) == Go::Return) {
+  const std::size_t nd = static_cast<std::size_t>(nd_), ng = static_cast<std::size_t>(ng_);
+  if (read_uncertainty(nd_, job_.astd, std::span<double>(job_.a0m.data(), nd * nd)) == Go::Return) {
     return ier_;
   }
   check_activity_std();
-  {
-    const std::span<double> c(job_.a0m.data(), nd * nd);
-    report_failures(rel_ ? common::normalise_rel<double>(lay_, job_.nd, c,
-                                                         std::span<const double>(job_.astd.data(), nd))
-                         : common::normalise_correlation<double>(lay_, job_.nd, c));
-  }
+  normalise(nd_, job_.astd, job_.a0m.data());
 
   if (read_boundaries() == Go::Return) return ier_;
   if (read_flux() == Go::Return) return ier_;
 
-  if (read_uncertainty(job_.ng, job_.fstd, std::span<double>(job_.fcor.data(), ng * ng)) == Go::Return) {
+  if (read_uncertainty(ng_, job_.fstd, std::span<double>(job_.fcor.data(), ng * ng)) == Go::Return) {
     return ier_;
   }
   check_flux_std();
-  {
-    const std::span<double> c(job_.fcor.data(), ng * ng);
-    report_failures(rel_ ? common::normalise_rel<double>(lay_, job_.ng, c,
-                                                         std::span<const double>(job_.fstd.data(), ng))
-                         : common::normalise_correlation<double>(lay_, job_.ng, c));
-  }
+  normalise(ng_, job_.fstd, job_.fcor.data());
 
   if (read_closing() == Go::Return) return ier_;
 

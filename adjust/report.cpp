@@ -121,7 +121,10 @@ void detector_blocks(const FluxPass& p) {
   const auto nds = static_cast<std::size_t>(p.nd);
   auto ids = [&]() {
     for (int i = 1; i <= p.nd; ++i) {
-      layout::write(o7, "(A60,20X)", common::pad(p.detid[ix(i)], 60));
+      // The record is the 60-character identification followed by 20 blanks
+      // (80 columns): a trailing 20X alone would write nothing, so the blanks
+      // are written as a text.
+      layout::write(o7, "(A60,A20)", common::pad(p.detid[ix(i)], 60), std::string(20, ' '));
     }
   };
 

@@ -72,14 +72,16 @@ class CovCollapse {
   std::array<float, kMaxGroups>& SIGU0() { return sigu0_; }
 
  private:
-  // The overlaps of every user group K = KS .. NG with the intervals of one
-  // grid (ECOV(O + 1 .. O + NE + 1)) and the share of the group's response in
-  // each: a contiguous run of intervals per group, ascending.
+  // The intervals of one grid (ECOV(O + 1 .. O + NE + 1)) that every user
+  // group K = KS .. NG overlaps, in the order the interval loop meets them,
+  // with the share of the group's response that lies in each and the width
+  // of the overlap. A share depends on the group and the interval alone, so
+  // it is formed once per collapse rather than once per pair of groups.
   struct Shares {
-    std::array<std::int32_t, kMaxGroups> first{};  // first interval overlapping K
-    std::array<std::int32_t, kMaxGroups> count{};  // number of intervals overlapping K
-    std::array<std::array<double, kCworkMax>, kMaxGroups> share{};  // by interval - first
-    std::array<std::array<float, kCworkMax>, kMaxGroups> width{};   // B - A of the overlap
+    std::array<std::int32_t, kMaxGroups> count{};
+    std::array<std::array<std::int32_t, kCworkMax>, kMaxGroups> interval{};
+    std::array<std::array<double, kCworkMax>, kMaxGroups> share{};
+    std::array<std::array<float, kCworkMax>, kMaxGroups> width{};
   };
   void shares(Shares& s, std::int32_t KS, std::int32_t O, std::int32_t NE,
               std::span<const float> resp, std::int32_t JF) const;

@@ -75,6 +75,9 @@ class DeckReaderTest : public ::testing::Test {
       f << deck;
     }
     testsupport::build_xsl(lib, dir_ / "T.XSL");
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().extension() == ".SCR") fs::remove(e.path());
+    }
     std::istringstream keys;
     std::ostringstream screen;
     io::System sys(keys, screen, [] { return io::DateTime{}; }, dir_);
@@ -280,6 +283,20 @@ TEST_F(DeckReaderTest, LibraryGridToleranceIsOneInAThousand) {
   EXPECT_EQ(r.ier.value(), 0) << r.report;
 }
 
+TEST_F(DeckReaderTest, LibraryBoundaryOfZeroIsReportedNotDividedBy) {
+  const std::string d3 = "AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n";
+  std::string lib = kLib3;
+  lib.replace(lib.find("ELIB 1.0E-6"), 11, "ELIB 0");
+  // A deck boundary of 1.0E-6 against it, and a deck boundary of zero too
+  // (0 / 0 has no value and would pass any comparison).
+  const DeckRun r = read(small_deck(d3, kActStd, kEnlim, kFlux, kFluxMix), lib.c_str());
+  EXPECT_EQ(r.ier.value(), 36);
+  EXPECT_EQ(r.count(36), 1);
+  EXPECT_NE(r.report.find("\r\n  1  1.000E-06 ??? 36 ??? MEANINGLESS ENERGY!"), std::string::npos) << r.report;
+  const DeckRun z = read(small_deck(d3, kActStd, "ENLIM\n0 1.0 5.0 20.0\n", kFlux, kFluxMix), lib.c_str());
+  EXPECT_EQ(z.count(36), 2) << z.report;  // the deck's grid test and the library's
+}
+
 TEST_F(DeckReaderTest, MessagesStartAPageWhenTheLogIsOff) {
   const std::string d3 = "AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n";
   const DeckRun r = read(small_deck(d3, "STD\n0 4 0.5\nUPPER\n1 0 1 0 0 1\n", kEnlim, kFlux, kFluxMix),
@@ -310,6 +327,31 @@ TEST_F(DeckReaderTest, EndOfTheDeckInTheDetectorSection) {
   EXPECT_EQ(r.count(34), 1);  // reaction 3 has no activity
   // Not looked up: nothing staged.
   EXPECT_TRUE(r.xsrows.empty());
+}
+
+TEST_F(DeckReaderTest, NegativeGeometryIsShownWithTheAtSign) {
+  const DeckRun r = read(small_deck("AU197G 1.2E5 @0.5 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n", kActStd,
+                                    kEnlim, kFlux, kFluxMix));
+  EXPECT_EQ(r.job->detid[0], "AU197G   @ 5.000E-01 0.000E+00 CD 1.000E-01 0.000E+00   0.00");
+  EXPECT_EQ(r.job->det.p[0][0], -0.5f);
+  // The library keys on the thickness in cm: a negative value finds nothing.
+  EXPECT_EQ(r.count(39), 1);
+  EXPECT_EQ(r.xsrows.size(), 2u);
+}
+
+TEST_F(DeckReaderTest, SizesOfZeroAndBelowReadNoValues) {
+  // No lower bound is checked: a size of zero or less reads no values, and
+  // the blocks keep only their keyword and layout records.
+  for (const char* size : {"0 3", "-2 3"}) {
+    const DeckRun r = read(std::string("NONE\n") + size + "\nSTD\nUPPER\n" + kEnlim + kFlux + kFluxMix + "END\n");
+    EXPECT_EQ(r.job->det.ndet, 0) << size;
+    EXPECT_EQ(r.ier.value(), std::string(size) == "0 3" ? 0 : 31) << size << r.report;
+    EXPECT_EQ(r.fcov1.size(), 3u) << size;
+  }
+  const DeckRun g = read("NO GROUPS\n3 0\n" + kDetectors + kActStd + "ENLIM\n1.0E-6\nFIGRP\nSTD\nUPPER\nEND\n",
+                         "NG 0\nELIB 1.0E-6\n");
+  EXPECT_TRUE(g.fcov1.empty());
+  EXPECT_EQ(g.count(53), 0) << g.report;
 }
 
 TEST(MatMtName, FourDigitsPointThreeDigits) {

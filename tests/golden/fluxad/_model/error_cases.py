@@ -58,6 +58,7 @@ ROWS = {11: "?11 UNUSUAL VALUE IN THE USER'S INPUT",
         37: '?37 ERRONEOUS GROUP FLUX',
         38: '?38 ERRONEOUS STD OF THE GROUP FLUX',
         39: "?39 ERRONEOUS CROSS SECTION LIBRARY OR WRONG DETECTOR DESCRIPTION IN THE USER'S INPUT)",
+        21: '?21 SINGULAR COVARIANCE MATRIX',
         41: '?41 ERRONEOUS KEYWORD',
         53: "?53 FATAL I/O ERROR USING THE USER'S INPUT",
         61: '?61 INSUFFICIENT MEMORY. MODIFY FLUXDIMS AND COMPILE AND LINK THE CODE. THEN RUN THE JOB AGAIN.'}
@@ -114,7 +115,8 @@ LIB = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'small', 'l
 
 
 def write_case(root, name, deck, messages=None, counts=None, stop=None, lib_extra='', last_console=None,
-               out=None, report=None, keys=None, ignore=()):
+               out=None, report=None, keys=None, ignore=(), lib_text=None, after_banner2=False,
+               normal_end=None):
     """A deck error: messages (hand-made records) between the first page
     header and the closing one; the scratch and result files deleted."""
     case = os.path.join(root, name)
@@ -127,7 +129,7 @@ def write_case(root, name, deck, messages=None, counts=None, stop=None, lib_extr
     with open(os.path.join(case, 'in', 'JOB.DAT'), 'w') as f:
         f.write(data)
     with open(LIB) as f:
-        lib = f.read()
+        lib = f.read() if lib_text is None else lib_text
     with open(os.path.join(case, 'lib', 'JOB.XSL.txt'), 'w') as f:
         f.write(lib + lib_extra)
     with open(os.path.join(case, 'keyboard.txt'), 'w') as f:
@@ -142,11 +144,22 @@ def write_case(root, name, deck, messages=None, counts=None, stop=None, lib_extr
     with open(os.path.join(exp, 'JOB.DAT'), 'w') as f:
         f.write(data)
     level = max(counts) if counts else 0
-    if stop is None:
+    if normal_end is not None:
+        # The normal end after a step of level 20 or more: the closing page
+        # header, the scratch files deleted, the result file kept, the disk
+        # report closed before the summary, which goes to the console.
+        put('JOB.LPT', m.banner(1, TITLE) + m.banner(2, TITLE) + normal_end + m.banner(3, TITLE, level))
+        put('JOB.OUT', out)
+        with open(os.path.join(exp, 'ABSENT'), 'w') as f:
+            f.write(''.join(n + '\n' for n in SCRATCH + ['FLUXAD11.SCR']))
+        rc = level // 10
+        console = summary(counts) + [' Return code %d' % rc]
+    elif stop is None:
         # A deck error of level 20 or more: the closing page header on the
         # report, the result and scratch files deleted, the summary on the
         # report, which stays open.
-        put('JOB.LPT', m.banner(1, TITLE) + messages + m.banner(3, TITLE, level) + summary(counts))
+        head = m.banner(1, TITLE) + (m.banner(2, TITLE) if after_banner2 else [])
+        put('JOB.LPT', head + messages + m.banner(3, TITLE, level) + summary(counts))
         with open(os.path.join(exp, 'ABSENT'), 'w') as f:
             f.write(''.join(n + '\n' for n in ['JOB.OUT'] + SCRATCH + ['FLUXAD11.SCR']))
         rc = level // 10
@@ -228,6 +241,24 @@ def main(root):
     write_case(root, 'deck_53_bad_token', replace(d, 'IN115N 8.3E8', 'IN115N 8.3E8X'),
                [" ??? 53 ??? DOS ERROR READING THE USER'S INPUT"], {53: 1})
 
+    # A reaction that the input spectrum cannot excite: the scaling names it
+    # and the job ends as after a deck error.
+    zero_lib = open(LIB).read().replace('BLOCK NI58P KIND 1 ITHR 4 MAT 2831 MT 103\nXS 0.01 0.5',
+                                        'BLOCK NI58P KIND 1 ITHR 4 MAT 2831 MT 103\nXS 0 0')
+    assert zero_lib != open(LIB).read()
+    write_case(root, 'scale_39_zero_activity', d,
+               ['', '  3   ' + ID3 + '   0.0000E+00', ' ??? 39 ??? MEANINGLESS CALCULATED ACTIVITY!'], {39: 1},
+               lib_text=zero_lib, after_banner2=True, keys=['JOB', 'D', 'N', '', '1', 'N'])
+    # Fully correlated activities of equal deviation: the relative
+    # covariance of the activities is singular at the first consistency
+    # stage; the job goes to its normal end with the result file's record 1.
+    write_case(root, 'conschk_21_stage1', replace(replace(d, '5 4 6', '5 5 6'), '100 20 100 0 30 100',
+                                                  '100 100 100 0 0 100'),
+               counts={21: 1}, out=[VERSIONREC],
+               normal_end=[' ??? 21 ??? CONSISTENCY CHECK FAILED.',
+                           '            THE COVARIANCE MATRIX OF THE MEASURED ACTIVITIES:',
+                           '   2.500E-03', '   2.500E-03   2.500E-03', '   0.000E+00   0.000E+00   3.600E-03'])
+
     # Stops of the main routine: the summary on the report, files as they are.
     write_case(root, 'main_53_title_only', d[:1], stop=(5, [' Return code 5']),
                report=m.banner(1, TITLE) + summary({53: 1}), out=[VERSIONREC])
@@ -235,6 +266,37 @@ def main(root):
     for name, size in (('main_61_groups', '3 61'), ('main_61_reactions', '26 5'), ('main_61_library_groups', '3 4')):
         write_case(root, name, replace(d, '3 5', size), stop=(0, [' ILLEGAL IER CODE']),
                    report=m.banner(1, TITLE) + summary({61: 1}), out=[VERSIONREC])
+
+    # A result file that cannot be opened for writing (its directory is
+    # missing): the old result file stays as it was.
+    case = os.path.join(root, 'io_result_unwritable')
+    if os.path.exists(case):
+        shutil.rmtree(case)
+    for sub in ('in', 'lib', 'expected'):
+        os.makedirs(os.path.join(case, sub))
+    for where in ('in', 'expected'):
+        with open(os.path.join(case, where, 'JOB.DAT'), 'w') as f:
+            f.write(''.join(l + '\n' for l in d))
+        with open(os.path.join(case, where, 'JOB.OUT'), 'wb') as f:
+            f.write(b'AN OLD RESULT FILE\r\n')
+    shutil.copy(LIB, os.path.join(case, 'lib', 'JOB.XSL.txt'))
+    with open(os.path.join(case, 'keyboard.txt'), 'w') as f:
+        f.write('JOB\nN\nNODIR/NEW.OUT\n')
+    sc = m.Screen()
+    for r in m.banner(0) + ['', ' NAME OF THE TASK: ']:
+        sc.rec(r)
+    sc.read()
+    for r in ['', ' JOB.OUT', ' EXISTS IN THE CURRENT DIRECTORY.', ' DO YOU WANT TO SCRATCH THE OLD VERSION {Y|N} ? ', '']:
+        sc.rec(r)
+    sc.read()
+    for r in [' TYPE THE FILE-SPEC ([DRIVE:][PATH]FILENAME.EXTENSION):', '']:
+        sc.rec(r)
+    sc.read()
+    sc.text += 'I/O FAILURE ON UNIT 7, FILE NODIR/NEW.OUT: OPEN FAILED: NO SUCH FILE OR DIRECTORY\n'
+    with open(os.path.join(case, 'expected', 'SCREEN'), 'wb') as f:
+        f.write(sc.text.encode('latin-1'))
+    with open(os.path.join(case, 'expected', 'rc'), 'w') as f:
+        f.write('1\n')
 
     # The library claims a third block that is not in the file: the lookup of
     # NI58P (missing from the blocks kept) reads beyond its end.

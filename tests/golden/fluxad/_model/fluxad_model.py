@@ -10,6 +10,8 @@ program's scaled Gauss-Jordan exchange -- and writes every expected output
 record layouts with its own number formatting, which follows the Fortran
 edit descriptors (round half to even on the exact binary value; blanks of
 an nX at the end of a record are not written, so (1X) is an empty record).
+The detector identifications of the result file are 80 columns, the 60 of
+the identification and 20 blanks, as the result file's format states.
 
 It covers what the golden jobs use: detector records with names, = values
 and covers; STD, MIX and REL blocks in UPPER, LOWER and QUADR; FIGRP, DFIDE
@@ -244,6 +246,12 @@ class Deck:
             line = pad(stripped, 80)
             self.log.append(' REFORMATTED: "' + line + '"')
             return line
+
+    def deckunit(self):
+        """Card numbers in columns 73 to 80 of the record after the size
+        record: from there on the deck is read from its 72-column copy."""
+        if self.pos < len(self.lines) and pad(self.lines[self.pos], 80)[72:].strip(' '):
+            self.lines[self.pos:] = [l[:72] for l in self.lines[self.pos:]]
 
     def values(self, n):
         out = []
@@ -678,6 +686,7 @@ def run(case):
     mon, day, year, hour, mm = STAMP
     outf.append('FLUXAD/PC VERSION 95-1' + '   ' + mon + fI(day, 3) + ',' + fI(year, 5) + fI(hour, 6) + ':' + mm)
     nd, ng = [int(x) for x in deck.values(2)]
+    deck.deckunit()
     assert ng == lib['ng']
 
     # Detector section.
@@ -950,12 +959,12 @@ def run(case):
     # Detector blocks of the result file.
     outf += [title + ' MEAS-D', fI(nd, 3), 'ACT'] + rows_of(ameas, 7, lambda v: fE(v, 11, 3))
     outf += ['STD'] + rows_of([math.sqrt(a0m[i][i]) / ameas[i] for i in range(nd)], 7, lambda v: fF(v, 11, 2, 2))
-    outf += ['KOR'] + kor_rows(a0m) + ['END'] + [pad(d, 60) for d in detid] + ['END']
+    outf += ['KOR'] + kor_rows(a0m) + ['END'] + [pad(d, 60) + ' ' * 20 for d in detid] + ['END']
     outf += [title + ' NORM-D', fI(nd, 3)] + rows_of(acalc, 7, lambda v: fE(v, 11, 3))
-    outf += [pad(d, 60) for d in detid] + ['END']
+    outf += [pad(d, 60) + ' ' * 20 for d in detid] + ['END']
     outf += [title + ' OUTPUT', fI(nd, 3)] + rows_of(acadj, 7, lambda v: fE(v, 11, 3))
     outf += rows_of(ucalc, 7, lambda v: fF(v, 11, 2, 2))
-    outf += [pad(d, 60) for d in detid] + ['END']
+    outf += [pad(d, 60) + ' ' * 20 for d in detid] + ['END']
 
     rep += ['', '', ' GROUP FLUXES', '',
             '   G' + ' ' * 6 + 'ENERGY' + ' ' * 11 + 'NEW' + ' ' * 11 + 'OLD' + ' ' * 3 + 'RATIO'

@@ -1,0 +1,576 @@
+// The MF=33 reader: a covariance section of the master library, subsection
+// by subsection, each NI-type list made into the work matrix CWORK on its own
+// energy grid and handed to the group collapse; the LB=6 lists that
+// correlate the reaction with another requested reaction go to KELO.SC4 for
+// the cross-covariance entries; everything read is listed on the debugging
+// unit.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "common/error_log.h"
+#include "common/io/io.h"
+#include "common/layout/layout.h"
+#include "libprep/cov_module.h"
+#include "libprep/dialog.h"
+#include "libprep/sc1_cache.h"
+
+namespace kelo {
+
+namespace {
+
+std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Lines of a list of n numbers, six to a line.
+std::int32_t list_lines(std::int32_t n) { return n > 0 ? (n + 5) / 6 : 0; }
+
+std::int32_t nearest(float x) { return static_cast<std::int32_t>(std::lround(x)); }
+
+// The file of a referred standard's covariances. The list names the standard
+// by the file of its cross section (XMFS: 3, or 0 for the default 3), and its
+// covariances stand in file 33; a standard given in another file has no
+// section that this reader takes.
+std::int32_t standard_cov_file(float xmfs) {
+  const std::int32_t mfs = nearest(xmfs);
+  return mfs == 0 || mfs == 3 ? 33 : -1;
+}
+
+// Energies or diagonal values twelve to a line, each line led by the number
+// of its first value.
+void list_numbered(io::TextUnit& dbg, std::span<const float> v) {
+  for (std::size_t i = 0; i < v.size(); i += 12) {
+    const std::size_t n = std::min<std::size_t>(12, v.size() - i);
+    layout::write(dbg, "(I5,\":  \",1P,12E10.3)", static_cast<int>(i + 1), v.subspan(i, n));
+  }
+}
+
+}  // namespace
+
+io::TapeUnit& Mf33Reader::tape() { return job_.fine.units.tape(kUnitMaster); }
+io::TextUnit& Mf33Reader::out(std::int32_t unit) { return job_.fine.units.text(unit); }
+
+template <class... A>
+void Mf33Reader::get(std::int32_t R, std::string_view fmt, A&... a) {
+  io::TapeUnit& t = tape();
+  if (!layout::read(t.line(R), fmt, layout::Blanks::Zero, a...))
+    t.fail("READ OF RECORD " + std::to_string(R) + " OF AN MF=33 SECTION WITH THE LAYOUT " +
+           std::string(fmt));
+}
+
+void Mf33Reader::fatal54() {
+  common::ErrorLog& log = job_.fine.log;
+  log.ERRREC(54);
+  throw io::RunEnd{log.ERRSUM(common::ErrorLevel(54), job_.fine.units)};
+}
+
+void Mf33Reader::CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) {
+  kelo::CORRLIST(out(kUnitList), job_.fine.log, job_.fine.ug, ITHR, NG, IERR);
+}
+
+// ---------------------------------------------------------------------------
+// NCREFS
+
+void Mf33Reader::NCREFS(std::int32_t IDX, std::int32_t& N) {
+  // A new request's covariance starts here: its referred sections are
+  // weighted with its own response, which is not formed yet.
+  current_ = IDX;
+  coll_.forget_response();
+  N = 0;
+  std::int32_t R = job_.fine.rl.val.IPOS[at(IDX)][1];
+  if (R < 0) return;
+  std::int32_t NL = 0, MAT = 0;
+  get(R, "(55X,I11,I4)", NL, MAT);
+  ++R;
+  auto add = [&](std::int32_t mat, std::int32_t mt, std::int32_t irec) {
+    if (N + 1 > kMaxNcref) fatal54();
+    ++N;
+    job_.NCREF[at(N - 1)] = NCREFENTRY{mat, mt, irec};
+  };
+  for (std::int32_t I = 1; I <= NL; ++I) {
+    std::int32_t NC = 0, NI = 0;
+    get(R, "(44X,2I11)", NC, NI);
+    // Only a subsection with NC-type data is looked into, and the first one
+    // without ends the scan.
+    if (NC == 0) break;
+    ++R;
+    for (std::int32_t j = 1; j <= NC; ++j) {
+      std::int32_t LTY = 0;
+      get(R, "(33X,I11)", LTY);
+      ++R;
+      if (LTY == 0) {
+        std::int32_t NCI = 0;
+        get(R, "(55X,I11)", NCI);
+        ++R;
+        for (std::int32_t p = 0; p < NCI; p += 3) {
+          std::array<float, 6> v{};
+          get(R, "(6E11.4)", v);
+          ++R;
+          for (std::int32_t q = p; q < std::min(NCI, p + 3); ++q) {
+            const std::int32_t mt = nearest(v[at(2 * (q - p) + 1)]);
+            add(MAT, mt, FINDSECT(job_.fine.units, MAT, 33, mt));
+          }
+        }
+      } else {
+        std::int32_t MATS = 0, MTS = 0, NEI = 0;
+        get(R, "(22X,2I11,11X,I11)", MATS, MTS, NEI);
+        ++R;
+        float XMFS = 0.0f;
+        get(R, "(E11.0)", XMFS);
+        const std::int32_t mf = standard_cov_file(XMFS);
+        add(MATS, MTS, mf > 0 ? FINDSECT(job_.fine.units, MATS, mf, MTS) : -1);
+        // The 2 NEI + 2 numbers of the list.
+        R += std::max(NEI, 0) / 3 + 1;
+      }
+    }
+    // The NI-type lists of the subsection, passed over by their lengths, so
+    // that the next subsection's control record is read where it stands.
+    for (std::int32_t j = 1; j <= NI; ++j) {
+      std::int32_t NT = 0;
+      get(R, "(44X,I11)", NT);
+      R += 1 + list_lines(NT);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// COVSECT
+
+void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
+                         std::int32_t& ITHR, std::int32_t& ICOV, std::int32_t& IER) {
+  ICOV = 0;
+  if (IDX > 0 && IDX != current_) {
+    current_ = IDX;
+    coll_.forget_response();
+  }
+  io::SeqUnit& sc4 = job_.fine.units.seq(kUnitSc4);
+  sc4.rewind();
+  // A referred reaction whose section the directory does not hold adds
+  // nothing.
+  if (IREC < 0) return;
+  io::TextUnit& dbg = out(IDBG);
+  const USERGRP& ug = job_.fine.ug;
+  std::int32_t R = IREC;
+
+  std::int32_t NL = 0, MAT = 0, MT = 0;
+  get(R, "(55X,I11,I4,2X,I3)", NL, MAT, MT);
+  ++R;
+  layout::write(dbg, "(//\" NUMBER OF SUBSECTIONS: NL =\",I3)", NL);
+
+  for (std::int32_t I = 1; I <= NL; ++I) {
+    job_.progress.TICKER();
+    layout::write(dbg, "(////1X,53(\"-\"),\" SUB-SECTION NO.:\",I3,1X,53(\"-\"))", I);
+    float XMF1 = 0.0f, XLFS1 = 0.0f;
+    std::int32_t MAT1 = 0, MT1 = 0, NC = 0, NI = 0;
+    get(R, "(2F11.0,4I11)", XMF1, XLFS1, MAT1, MT1, NC, NI);
+    ++R;
+    const std::int32_t MF1 = nearest(XMF1);
+    const std::int32_t LFS1 = nearest(XLFS1);
+    if (MF1 == 10) {
+      layout::write(dbg, "(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MT1,LFS1=\",I5,I3,I4)",
+                    MAT1, MT1, LFS1);
+    } else {
+      layout::write(dbg, "(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MF1,MT1=\",I5,I3,I4)",
+                    MAT1, MF1, MT1);
+    }
+    if (MAT1 == 0) MAT1 = MAT;
+    if (MT1 == 0) MT1 = MT;
+    layout::write(dbg, "(\" NUMBER OF \",A,\"-TYPE SUB-SUBSECTIONS\",18X,\":\",I5)", "NC", NC,
+                  "NI", NI);
+    layout::write(dbg, "(1X,127(\"-\"))");
+    for (std::int32_t J = 1; J <= NC; ++J) NCSUBSEC(IDBG, R, J);
+    for (std::int32_t J = 1; J <= NI; ++J) {
+      std::int32_t IERR = 0;
+      NISUBSEC(IDBG, IDX, R, J, MAT, MT, MAT1, MF1, MT1, LFS1, ITHR, ires_, IERR);
+      IER = std::max(IER, IERR);
+      if (IERR > 0) return;
+    }
+    layout::write(dbg, "(1X,53(\"-\"),\" END SUB-SECTION:\",I3,1X,53(\"-\"))", I);
+  }
+
+  // A section that collapsed nothing (no NI-type list, or LB=6 lists only)
+  // still leaves the request's own response, threshold group and group cross
+  // sections, which its entry is made of.
+  coll_.ensure_response(weighted(IDX), ITHR, ires_);
+  PRLIMIT(job_.fine.sd, out(kUnitList), ires_);
+
+  layout::write(dbg,
+                "(////1X,52(\"-\"),\" RESPONSE CALCULATIONS \",52(\"-\")//5X,\"GROUP-NUMBER\",5X,"
+                "\"ENERGY-BOUNDARIES (eV)\",10X,\"RESPONSE (Bq)\"/)");
+  float total = 0.0f;
+  for (std::int32_t K = std::max(ITHR, 1); K <= ug.NG; ++K) {
+    const double r = ug.RSUM[at(K - 1)];
+    layout::write(dbg, "(I12,1P,E17.3,\" - \",1P,E10.3,1P,D22.3)", K, ug.EGRP[at(K - 1)],
+                  ug.EGRP[at(K)], r);
+    total = static_cast<float>(static_cast<double>(total) + r);
+  }
+  layout::write(dbg, "(/1X,1P,E28.3,\" - \",1P,E10.3,1P,D22.3)", ug.EGRP[0], ug.EGRP[at(ug.NG)],
+                total);
+  ICOV = 1;
+}
+
+// ---------------------------------------------------------------------------
+// NCSUBSEC
+
+void Mf33Reader::NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J) {
+  io::TextUnit& dbg = out(IDBG);
+  COVWORK& cw = job_.cw;
+  job_.progress.TICKER();
+  layout::write(dbg, "(////1X,51(\"-\"),\" NC-S.S.:\",I3,8(\"-\"))", J);
+  get(R, "(33X,I11)", cw.LTY);
+  ++R;
+  layout::write(dbg, "(22X,I11)", cw.LTY);
+  if (cw.LTY == 0) {
+    // One LTY=0 list per run: a second one, wherever it stands, ends it.
+    if (nci_ != 0) fatal54();
+    get(R, "(2E11.0,33X,I11)", nc_e1_, nc_e2_, nci_);
+    ++R;
+    if (nci_ > kMaxNcref) fatal54();
+    for (std::int32_t p = 0; p < nci_; p += 3) {
+      std::array<float, 6> v{};
+      get(R, "(6E11.4)", v);
+      ++R;
+      for (std::int32_t q = p; q < std::min(nci_, p + 3); ++q) {
+        nc_pairs_[at(2 * q)] = v[at(2 * (q - p))];
+        nc_pairs_[at(2 * q + 1)] = v[at(2 * (q - p) + 1)];
+      }
+    }
+  } else {
+    std::int32_t MATS = 0, MTS = 0, NEI = 0;
+    get(R, "(22X,2I11,11X,I11)", MATS, MTS, NEI);
+    ++R;
+    if (NEI > 2) fatal54();
+    std::array<float, 6> v{};
+    get(R, "(6E11.4)", v);
+    ++R;
+    // The range of the ratio's energies holds for every later response of
+    // the run.
+    cw.EMIN = v[2];
+    cw.EMAX = v[at(std::clamp(2 * NEI, 0, 5))];
+    layout::write(dbg, "(\" STANDARD MATERIAL (MATS)\",27X,\":\",I5)", MATS);
+    layout::write(dbg, "(\" STANDARD REACTION TYPE (MTS)\",23X,\":\",I5/1X,72(\"-\"))", MTS);
+    if (cw.LTY != 1) fatal54();
+  }
+  layout::write(dbg, "(1X,50(\"-\"),\" EOF S.S.:\",I3,8(\"-\"))", J);
+}
+
+// ---------------------------------------------------------------------------
+// NISUBSEC
+
+void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, std::int32_t J,
+                          std::int32_t MAT, std::int32_t MT, std::int32_t MAT1, std::int32_t MF1,
+                          std::int32_t MT1, std::int32_t LFS1, std::int32_t& ITHR,
+                          ResLimits& IRES, std::int32_t& IERR) {
+  io::TextUnit& dbg = out(IDBG);
+  COVWORK& cw = job_.cw;
+  job_.progress.TICKER();
+  layout::write(dbg, "(////1X,57(\"-\"),\" NI-S.S.:\",I3,1X,57(\"-\")/)", J);
+
+  std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
+  if (MF1 != 0 && MF1 != 3) {
+    layout::write(dbg,
+                  "(\" THE PROGRAM KELO DOES NOT PROCESS THE FILE    MF  =\",I5/\" FINAL EXCITED "
+                  "STATE OF THE RESIDUAL NUCLEUS:  LFS =\",I5)",
+                  MF1, LFS1);
+    get(R, "(22X,4I11)", LT, LB, NT, NP);
+    R += 1 + list_lines(NT);
+    layout::write(dbg, "(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
+    IERR = 0;
+    return;
+  }
+
+  get(R, "(22X,4I11)", LT, LB, NT, NP);
+  ++R;
+  std::int32_t NEC = 0;
+  if ((LB >= 0 && LB <= 4) || LB == 8) {
+    layout::write(dbg,
+                  "(\" NUMBER OF PAIRS IN THE SECOND ARRAY:    LT =\",I5/\" FLAG TO DETERMINE "
+                  "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
+                  "=\",I5/\" TOTAL NUMBER OF DATA PAIRS:             NP =\",I5)",
+                  LT, LB, NT, NP);
+  } else if (LB == 5) {
+    layout::write(dbg,
+                  "(\" SYMMETRY FLAG:                          LS =\",I5/\" FLAG TO DETERMINE "
+                  "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
+                  "=\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   NE =\",I5)",
+                  LT, LB, NT, NP);
+  } else if (LB == 6) {
+    layout::write(dbg,
+                  "(\" FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =\",I5/\" TOTAL NUMBER INPUT "
+                  "VALUES:              NT  =\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   "
+                  "NER =\",I5)",
+                  LB, NT, NP);
+    // A list without row energies has no columns either.
+    NEC = NP > 0 ? (NT - 1) / NP : 0;
+  }
+
+  io::TextUnit& listing = out(kUnitList);
+  auto terminated = [&](int code) {
+    layout::write(listing, "(/\" PROCESSING TERMINATED\"//\" SORRY.\")");
+    job_.fine.log.ERRREC(code);
+    IERR = code;
+  };
+
+  // 52: a flag this reader does not know.
+  if (LB < 0 || LB == 7 || LB > 8) {
+    layout::write(listing,
+                  "(//\" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG:\",\" LB =\",I6)", LB);
+    terminated(52);
+    return;
+  }
+  // 51: the list does not fit the buffers. A pair list holds NT / 2
+  // energies, which is NP when the list is well formed; the larger counts,
+  // so that a list whose counts disagree cannot run past ECOV.
+  const bool pairs = LB <= 4 || LB == 8;
+  const std::int32_t NSET = LB == 6 ? NP + NEC : pairs ? std::max(NP, NT / 2) : NP;
+  const std::int32_t NVAL = NT - NSET;
+  if (NSET > kEcovMax || NVAL > kFlistMax) {
+    layout::write(listing,
+                  "(//\" ??? 51 ??? PROGRAM/LIBRARY ERROR: I/O BUFFER OVERFLOW\"//\" NO OF ENERGY "
+                  "POINTS =\",I9,\" > 641    OR:\"/\" NO OF COVARIANCE POINTS=\",I6,\" >\",I6)",
+                  NSET, NVAL, kFlistMax);
+    terminated(51);
+    return;
+  }
+  // 53: the matrix does not fit CWORK.
+  const std::int32_t N = (LB == 3 || LB == 4) ? NP - LT - 1 : NP - 1;
+  const std::int32_t NCOL = NEC - 1;
+  const std::int32_t order = LB == 6 ? std::max(N, NCOL) : N;
+  if (order > kCworkMax) {
+    layout::write(listing,
+                  "(//\" ??? 53 ??? PROGRAM/LIBRARY ERROR: WORK MATRIX \",\"OVERFLOW\"//\" SIZE OF "
+                  "THE COV. CONTRIBUTION MATRIX =\",I6,\" >\",I6)",
+                  order, kCworkMax);
+    terminated(53);
+    return;
+  }
+
+  cw.NE1 = N;
+  if (LB != 6) cw.NE2 = N;
+
+  // The numbers of the list, exactly its lines.
+  const std::int32_t nlines = list_lines(NT);
+  std::int32_t m = 0;
+  for (std::int32_t l = 0; l < nlines; ++l) {
+    std::array<float, 6> v{};
+    get(R, "(6E11.4)", v);
+    ++R;
+    for (float x : v) {
+      if (m >= NT) break;
+      std::int32_t e = -1, f = -1;  // 0-based places in ECOV, FLIST
+      if (pairs) {
+        (m % 2 == 0 ? e : f) = m / 2;
+      } else if (m < NSET) {
+        e = m;
+      } else {
+        f = m - NSET;
+      }
+      if (e >= 0 && e < kEcovMax) cw.ECOV[at(e)] = x;
+      if (f >= 0 && f < kFlistMax) flist_[at(f)] = x;
+      ++m;
+    }
+  }
+
+  // The matrix values in list order; a list shorter than its matrix gives
+  // zeros for what it lacks.
+  const std::int32_t nvals = pairs ? NT / 2 : std::max(NVAL, 0);
+  auto F = [&](std::int32_t k) { return k >= 1 && k <= nvals ? flist_[at(k - 1)] : 0.0f; };
+  auto clear = [&](std::int32_t nr, std::int32_t nc) {
+    for (std::int32_t j = 1; j <= nc; ++j)
+      for (std::int32_t i = 1; i <= nr; ++i) cw.cwork(i, j) = 0.0f;
+  };
+  switch (LB) {
+    case 0:
+    case 1:
+    case 8:
+      // Each interval correlated only with itself: for LB=0 the absolute
+      // variances (barn squared), which the collapse divides by the group
+      // cross sections; for LB=1 relative variances; for LB=8 the variances
+      // of the interval's mean that the collapse scales by the interval's
+      // width.
+      clear(N, N);
+      for (std::int32_t i = 1; i <= N; ++i) cw.cwork(i, i) = F(i);
+      break;
+    case 2:
+      for (std::int32_t j = 1; j <= N; ++j)
+        for (std::int32_t i = 1; i <= N; ++i) cw.cwork(i, j) = F(i) * F(j);
+      break;
+    case 3: {
+      const std::int32_t o = NP - LT;
+      for (std::int32_t j = 1; j <= N; ++j)
+        for (std::int32_t i = 1; i <= N; ++i) cw.cwork(i, j) = F(i) * F(o + j);
+      break;
+    }
+    case 4: {
+      // LB=4 correlates the first array's components F(k) F(k') of two
+      // energies only when both energies lie in the same interval l of the
+      // second array, with the weight F'(l). On the first array's intervals
+      // i and j this is, averaged uniformly in energy over both intervals,
+      //   CWORK(i,j) = F(i) F(j) x sum over l of F'(l) w(i,l) w(j,l),
+      // w(i,l) being the part of interval i that lies in interval l. When
+      // both arrays share their energies this is F(i)**2 F'(i) on the
+      // diagonal and zero elsewhere.
+      const std::int32_t o = NP - LT;  // the second array's pairs follow the first's
+      const std::int32_t nl = LT - 1;  // its intervals
+      auto w = [&](std::int32_t i, std::int32_t l) {
+        const float a = cw.ECOV[at(i - 1)], b = cw.ECOV[at(i)];
+        const float c = cw.ECOV[at(o + l - 1)], d = cw.ECOV[at(o + l)];
+        const double width = static_cast<double>(b) - static_cast<double>(a);
+        const double part = std::min<double>(b, d) - std::max<double>(a, c);
+        return width > 0.0 && part > 0.0 ? part / width : 0.0;
+      };
+      clear(N, N);
+      for (std::int32_t l = 1; l <= nl && o + l < kEcovMax; ++l) {
+        const double fl = F(o + l);
+        if (fl == 0.0) continue;
+        for (std::int32_t j = 1; j <= N; ++j) {
+          const double wj = w(j, l);
+          if (wj == 0.0) continue;
+          for (std::int32_t i = 1; i <= N; ++i) {
+            const double wi = w(i, l);
+            if (wi == 0.0) continue;
+            const double add = static_cast<double>(F(i)) * F(j) * fl * wi * wj;
+            cw.cwork(i, j) = static_cast<float>(static_cast<double>(cw.cwork(i, j)) + add);
+          }
+        }
+      }
+      break;
+    }
+    case 5: {
+      std::int32_t k = 0;
+      if (LT == 0) {
+        for (std::int32_t i = 1; i <= N; ++i)
+          for (std::int32_t j = 1; j <= N; ++j) cw.cwork(i, j) = F(++k);
+      } else {
+        for (std::int32_t i = 1; i <= N; ++i)
+          for (std::int32_t j = i; j <= N; ++j) {
+            const float v = F(++k);
+            cw.cwork(i, j) = v;
+            cw.cwork(j, i) = v;
+          }
+      }
+      break;
+    }
+    case 6: {
+      std::int32_t k = 0;
+      for (std::int32_t i = 1; i <= N; ++i)
+        for (std::int32_t j = 1; j <= NCOL; ++j) cw.cwork(i, j) = F(++k);
+      break;
+    }
+    default:
+      break;
+  }
+
+  // A cross-covariance with another reaction: one block for each earlier
+  // request of it.
+  if (LB == 6 && (MAT1 != MAT || MT1 != MT) && N >= 1 && NCOL >= 1) {
+    std::int32_t NS = 0;
+    std::array<std::int32_t, kMaxSameReact> LIST{};
+    SAMEREACT(IDX, MAT1, MT1, NS, LIST);
+    for (std::int32_t s = 0; s < NS; ++s) write_sc4(IDX, LIST[at(s)], N, NCOL, NSET);
+  }
+
+  list_ni(dbg, LB, LT, NP, N, NP, NEC, MAT, MT, MAT1, MT1);
+  layout::write(dbg, "(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
+
+  if (LB != 6) coll_.COVCOLL(J, LB, ITHR, weighted(IDX), IRES);
+}
+
+void Mf33Reader::list_ni(io::TextUnit& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,
+                         std::int32_t N, std::int32_t NER, std::int32_t NEC, std::int32_t MAT,
+                         std::int32_t MT, std::int32_t MAT1, std::int32_t MT1) {
+  const COVWORK& cw = job_.cw;
+  std::array<float, kCworkMax> row{};
+  auto energies = [&](std::int32_t from, std::int32_t n) {
+    n = std::clamp(n, 0, kEcovMax - from);
+    list_numbered(dbg, std::span<const float>(cw.ECOV.data() + from, at(n)));
+  };
+  // Row i of CWORK: its first i values (a lower triangle) or ncol of them.
+  auto rows = [&](bool triangle, std::int32_t ncol) {
+    for (std::int32_t i = 1; i <= N; ++i) {
+      const std::int32_t nc = triangle ? i : ncol;
+      for (std::int32_t j = 1; j <= nc; ++j) row[at(j - 1)] = cw.cwork(i, j);
+      layout::write(dbg, "(I5,\":  \",1P,12E10.3/(1P,E18.3,1P,11E10.3))", i,
+                    std::span<const float>(row.data(), at(std::max(nc, 0))));
+    }
+  };
+  auto lower_triangle = [&]() {
+    layout::write(dbg, "(/\" COVARIANCE MATRIX\",20X,\"LOWER TRIANGLE\"/)");
+    rows(true, 0);
+  };
+  auto table = [&](std::string_view which, std::int32_t from, std::int32_t n) {
+    layout::write(dbg, "(/\" E(\",A,\") TABLE:\"/)", which);
+    energies(from, n);
+  };
+  layout::write(dbg, "(//\" ENERGY BOUNDARIES (IN eV)\"/)");
+  if (LB == 3 || LB == 4) {
+    table("k", 0, NP - LT);
+    table("l", std::max(NP - LT, 0), LT);
+    lower_triangle();
+  } else if (LB == 6) {
+    table("k", 0, NER);
+    table("l", std::max(NER, 0), NEC);
+    layout::write(dbg,
+                  "(/\" CROSS-COVARIANCE MATRIX\",9X,\"ROWS: MAT=\",I5,\" MT=\",I4,9X,\"COLUMNS: "
+                  "MAT=\",I5,\" MT=\",I4/)",
+                  MAT, MT, MAT1, MT1);
+    rows(false, NEC - 1);
+  } else {
+    energies(0, NP);
+    if (LB == 1 || LB == 8) {
+      layout::write(dbg,
+                    "(/\" COVARIANCE MATRIX\",20X,\"MAIN DIAGONAL (OFF-DIAGONAL\",\" ELEMENTS = "
+                    "0)\"/)");
+      std::array<float, kCworkMax> diag{};
+      for (std::int32_t i = 1; i <= N; ++i) diag[at(i - 1)] = cw.cwork(i, i);
+      list_numbered(dbg, std::span<const float>(diag.data(), at(std::max(N, 0))));
+    } else {
+      lower_triangle();
+    }
+  }
+}
+
+void Mf33Reader::write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std::int32_t NCOL,
+                           std::int32_t NSET) {
+  const RequestList& rl = job_.fine.rl;
+  io::SeqUnit& sc4 = job_.fine.units.seq(kUnitSc4);
+  auto req = [&](std::int32_t k) {
+    SC4REQ r;
+    r.IREQ = k;
+    r.NAME = rl.nam.NAME[at(k)];
+    r.DETSIZ = rl.val.DETSIZ[at(k)];
+    r.COVNAM = rl.nam.COVNAM[at(k)];
+    r.COVTHC = rl.val.COVTHC[at(k)];
+    r.ANISOT = rl.val.ANISOT[at(k)];
+    return r;
+  };
+  sc4.write(encode_sc4req(req(IDX)));
+  sc4.write(encode_sc4req(req(L)));
+  sc4.write(encode_sc4size(N, NCOL));
+  sc4.write(encode_reals(std::span<const float>(job_.cw.ECOV.data(), at(NSET))));
+  std::array<float, kCworkMax> row{};
+  for (std::int32_t i = 1; i <= N; ++i) {
+    for (std::int32_t j = 1; j <= NCOL; ++j) row[at(j - 1)] = job_.cw.cwork(i, j);
+    sc4.write(encode_reals(std::span<const float>(row.data(), at(NCOL))));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// SAMEREACT
+
+void Mf33Reader::SAMEREACT(std::int32_t IDX, std::int32_t MAT1, std::int32_t MT1,
+                           std::int32_t& NS, std::array<std::int32_t, kMaxSameReact>& LIST) {
+  const RequestList& rl = job_.fine.rl;
+  io::SeqUnit& sc1 = job_.fine.units.seq(kUnitSc1);
+  NS = 0;
+  for (std::int32_t J = 1; J <= IDX - 1 && J <= kMaxReq; ++J) {
+    if (rl.val.MAT[at(J)] != MAT1 || rl.val.MT[at(J)] != MT1) continue;
+    if (FINDDONE(sc1, rl, 2, J, 1, true) > 0 && NS < kMaxSameReact) LIST[at(NS++)] = J;
+  }
+}
+
+std::unique_ptr<CovarianceSteps> make_covariance_steps(CovarianceJob& job) {
+  return std::make_unique<Mf33Reader>(job);
+}
+
+}  // namespace kelo

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testsupport/golden.h"
+#include "testsupport/xsl_text.h"
+#include "utils/resptab/resptab.h"
+#include "utils/resptab/tests/result_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Whole runs: tests/golden/resptab/<case>/, the library built from lib/*.txt
+// and the result file from out/*.txt.
+
+class ResptabGolden : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ResptabGolden, MatchesExpectedFiles) {
+  golden::Options opt;
+  opt.prepare = [](const fs::path& case_dir, const fs::path& workdir) {
+    testsupport::build_libraries(case_dir / "lib", workdir);
+    resptab_test::build_results(case_dir / "out", workdir);
+  };
+  const golden::Outcome out = golden::run_case(GetParam(), resptab::run, opt);
+  EXPECT_TRUE(out.ok) << out.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResptabGolden,
+                         ::testing::ValuesIn(golden::case_dirs(fs::path(GOLDEN_DIR) / "resptab")),
+                         [](const auto& info) { return golden::case_name(info.param); });
+
+// ---------------------------------------------------------------------------
+// RESPONSE on two groups, worked out by hand.
+//   fluxes 2 and 1, 10 % and 20 %, correlation 0.5:
+//     B = [0.04 0.02; 0.02 0.04]
+//   cross sections 3 and 4:
+//     S = 3 x 2 + 4 x 1 = 10
+//     spectrum share  9 x 0.04 + 2 x 12 x 0.02 + 16 x 0.04 = 1.48
+//   relative covariance [0.01 0; 0 0.04] (kind 1):
+//     COVXS = [0.09 0; 0 0.64], cross-section share 4 x 0.09 + 1 x 0.64 = 1.0
+
+resptab::Spectrum two_group_spectrum() {
+  resptab::Spectrum s;
+  s.PHI[0] = 2.0f;
+  s.PHI[1] = 1.0f;
+  s.B(1, 1) = 0.04f;
+  s.B(2, 2) = 0.04f;
+  s.B(1, 2) = 0.02f;
+  s.B(2, 1) = 0.02f;
+  return s;
+}
+
+TEST(Response, SignMarksTheMissingCrossSectionCovariance) {
+  struct Case {
+    const char* what;
+    int icov;
+    float xs1, xs2;
+    float r, dr;
+  };
+  const Case cases[] = {
+      {"kind 1: both shares, positive", 1, 3.0f, 4.0f, 10.0f,
+       static_cast<float>(100.0 * std::sqrt(2.48) / 10.0)},
+      {"kind 0: the spectrum's share alone, negative", 0, 3.0f, 4.0f, 10.0f,
+       static_cast<float>(-100.0 * std::sqrt(1.48) / 10.0)},
+      {"no response: 0.0, no division", 0, 0.0f, 0.0f, 0.0f, 0.0f},
+  };
+  const resptab::Spectrum s = two_group_spectrum();
+  for (const Case& c : cases) {
+    resptab::LibraryBlock blk;
+    blk.head.icov = c.icov;
+    blk.XS[0] = c.xs1;
+    blk.XS[1] = c.xs2;
+    blk.COVXS(1, 1) = c.xs1 * c.xs1 * 0.01f;
+    blk.COVXS(2, 2) = c.xs2 * c.xs2 * 0.04f;
+    float R = -1.0f, DR = -1.0f;
+    resptab::RESPONSE(2, blk, s, R, DR);
+    EXPECT_FLOAT_EQ(R, c.r) << c.what;
+    EXPECT_NEAR(DR, c.dr, 1.0e-5) << c.what;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The result-file fixture against the result file's layouts, written out by
+// hand: ND = 1, NG = 2.
+
+TEST(ResultFixture, FollowsTheResultFileLayouts) {
+  const fs::path dir = fs::temp_directory_path() / "resptab-fixture-test";
+  fs::create_directories(dir);
+  resptab_test::build_result(
+      "TITLE TEST JOB\n"
+      "DETID AU197G\n AMEAS 1.5E5\n ASTD 0.025\n ACALC 1.4E5\n ACADJ 1.45E5\n UCALC 0.03\n"
+      "NG 2\nE 1.0E-10 1.0 20.0\n"
+      "SPECTRUM INPUT\n PHI 2.5E8 1.25E7\n STD 0.1 0.2\n CORR 1 -0.3456789 1\n"
+      "SPECTRUM NORM-D\n PHI 5.0E8 2.5E7\n STD 0.1 0.2\n CORR 1 0.5 1\n"
+      "SPECTRUM OUTPUT\n PHI 4.0E8 2.0E7\n STD 0.05 0.1\n CORR 1 -0.5 1\n",
+      dir / "T.OUT");
+  std::ifstream f(dir / "T.OUT", std::ios::binary);
+  std::ostringstream got;
+  got << f.rdbuf();
+  fs::remove_all(dir);
+
+  const std::string title = "TEST JOB" + std::string(64, ' ');
+  // (A60,20X): the trailing 20X moves the position only and adds no blanks.
+  const std::string id = "AU197G" + std::string(54, ' ');
+  const std::string e = "  1.000E-10  1.000E+00  2.000E+01";
+  const std::string lines[] = {
+      "FLUXAD/PC VERSION 95-1   MAR  7, 1995     9:05",
+      title + " MEAS-D", "  1", "ACT", "  1.500E+05", "STD", "       2.50", "KOR",
+      "    1000000", "END", id, "END",
+      title + " NORM-D", "  1", "  1.400E+05", id, "END",
+      title + " OUTPUT", "  1", "  1.450E+05", "       3.00", id, "END",
+      title + " INPUT", "  2", "SPE", "  2.500E+08  1.250E+07", "STD", "      10.00      20.00",
+      "KOR", "    1000000", "    -345678    1000000", "END", e, "END",
+      title + " NORM-D", "  2", "SPE", "  5.000E+08  2.500E+07", "STD", "      10.00      20.00",
+      "KOR", "    1000000", "     500000    1000000", "END", e, "END",
+      title + " OUTPUT", "  2", "SPE", "  4.000E+08  2.000E+07", "STD", "       5.00      10.00",
+      "KOR", "    1000000", "    -499999    1000000", "END", e, "END",
+  };
+  std::string want;
+  for (const std::string& l : lines) want += l + "\r\n";
+  EXPECT_EQ(golden::first_difference(want, got.str()), "");
+}
+
+}  // namespace

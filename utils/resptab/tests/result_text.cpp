@@ -1,0 +1,269 @@
+#include "utils/resptab/tests/result_text.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/io/io.h"
+#include "common/layout/layout.h"
+#include "common/text.h"
+
+namespace resptab_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Word {
+  std::string text;
+  std::string rest;  // the rest of its line (TITLE, DETID, REPLACE)
+};
+
+bool is_keyword(const std::string& w) {
+  static const char* const kWords[] = {"TITLE", "NOT_COMPLETED", "ND",    "DETID",
+                                       "AMEAS", "ASTD",          "ACORR", "ACALC",
+                                       "ACADJ", "UCALC",         "NG",    "E",
+                                       "SPECTRUM", "PHI",        "STD",   "CORR",
+                                       "REPLACE"};
+  for (const char* k : kWords) {
+    if (w == k) return true;
+  }
+  return false;
+}
+
+std::vector<Word> words_of(std::string_view text) {
+  std::vector<Word> out;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      if (i >= line.size()) break;
+      std::size_t j = line.find(' ', i);
+      if (j == std::string::npos) j = line.size();
+      Word w{line.substr(i, j - i), j < line.size() ? line.substr(j + 1) : std::string()};
+      out.push_back(w);
+      if (w.text == "TITLE" || w.text == "DETID") break;
+      if (w.text == "REPLACE") {
+        // REPLACE n text: the number, then the rest of the line.
+        std::size_t k = j;
+        while (k < line.size() && line[k] == ' ') ++k;
+        std::size_t e = line.find(' ', k);
+        if (e == std::string::npos) e = line.size();
+        out.push_back(Word{line.substr(k, e - k), e < line.size() ? line.substr(e + 1) : ""});
+        break;
+      }
+      i = j;
+    }
+  }
+  return out;
+}
+
+struct Spectrum {
+  std::vector<float> phi, std;
+  std::vector<double> corr;  // lower triangle; empty: identity
+};
+
+struct Result {
+  std::string title;
+  bool completed = true;
+  int nd = 1;
+  std::vector<std::string> detid;
+  std::vector<float> ameas, astd, acalc, acadj, ucalc;
+  std::vector<double> acorr;
+  int ng = 0;
+  std::vector<float> e;
+  std::map<std::string, Spectrum> spec;
+  std::vector<std::pair<int, std::string>> replace;
+};
+
+float to_real(const std::string& w) {
+  char* end = nullptr;
+  const float v = std::strtof(w.c_str(), &end);
+  if (end == w.c_str() || *end != '\0') throw std::runtime_error("result text: a number expected: " + w);
+  return v;
+}
+
+Result parse(std::string_view text) {
+  const std::vector<Word> w = words_of(text);
+  Result r;
+  std::size_t pos = 0;
+  auto values = [&](std::vector<float>& v) {
+    while (pos < w.size() && !is_keyword(w[pos].text)) v.push_back(to_real(w[pos++].text));
+  };
+  auto values64 = [&](std::vector<double>& v) {
+    while (pos < w.size() && !is_keyword(w[pos].text)) v.push_back(to_real(w[pos++].text));
+  };
+  Spectrum* cur = nullptr;
+  while (pos < w.size()) {
+    const Word k = w[pos++];
+    if (k.text == "TITLE") {
+      r.title = k.rest;
+    } else if (k.text == "NOT_COMPLETED") {
+      r.completed = false;
+    } else if (k.text == "ND") {
+      r.nd = static_cast<int>(to_real(w.at(pos++).text));
+    } else if (k.text == "DETID") {
+      r.detid.push_back(k.rest);
+    } else if (k.text == "AMEAS") {
+      values(r.ameas);
+    } else if (k.text == "ASTD") {
+      values(r.astd);
+    } else if (k.text == "ACORR") {
+      values64(r.acorr);
+    } else if (k.text == "ACALC") {
+      values(r.acalc);
+    } else if (k.text == "ACADJ") {
+      values(r.acadj);
+    } else if (k.text == "UCALC") {
+      values(r.ucalc);
+    } else if (k.text == "NG") {
+      r.ng = static_cast<int>(to_real(w.at(pos++).text));
+    } else if (k.text == "E") {
+      values(r.e);
+    } else if (k.text == "SPECTRUM") {
+      cur = &r.spec[w.at(pos++).text];
+    } else if (k.text == "PHI" || k.text == "STD" || k.text == "CORR") {
+      if (cur == nullptr) throw std::runtime_error("result text: " + k.text + " outside a SPECTRUM");
+      if (k.text == "PHI") values(cur->phi);
+      if (k.text == "STD") values(cur->std);
+      if (k.text == "CORR") values64(cur->corr);
+    } else if (k.text == "REPLACE") {
+      const Word n = w.at(pos++);
+      r.replace.emplace_back(static_cast<int>(to_real(n.text)), n.rest);
+    } else {
+      throw std::runtime_error("result text: a keyword expected: " + k.text);
+    }
+  }
+  return r;
+}
+
+// A list given short is filled up with the default value.
+std::vector<float> filled(std::vector<float> v, int n, float dflt) {
+  v.resize(static_cast<std::size_t>(n), dflt);
+  return v;
+}
+
+// The correlation rows: r(I, J) x 1.0E6 + 0.5 cut towards zero, row I holding
+// columns 1 .. I, one row per record group.
+void write_korrows(io::TextUnit& u, const std::vector<double>& tri, int n) {
+  std::size_t k = 0;
+  for (int i = 1; i <= n; ++i) {
+    std::vector<std::int32_t> row;
+    for (int j = 1; j <= i; ++j) {
+      const double r = tri.empty() ? (i == j ? 1.0 : 0.0) : tri.at(k++);
+      row.push_back(static_cast<std::int32_t>(std::trunc(r * 1.0e6 + 0.5)));
+    }
+    layout::write(u, "(7I11)", row);
+  }
+}
+
+void write_file(const Result& r, io::TextUnit& u) {
+  // The version record as the adjustment program writes it at the start of
+  // the job, at the golden runs' clock.
+  layout::write(u, "(\"FLUXAD/PC VERSION 95-1\",3X,A3,I3,\",\",I5,I6,\":\",A2)", "MAR", 7, 1995,
+                9, "05");
+  if (!r.completed) return;
+  const std::string title = common::pad(r.title, 72);
+  std::vector<std::string> ids;
+  for (int i = 0; i < r.nd; ++i) {
+    ids.push_back(i < static_cast<int>(r.detid.size()) ? r.detid[static_cast<std::size_t>(i)]
+                                                       : "DET" + std::to_string(i + 1));
+  }
+  auto write_ids = [&] {
+    for (const std::string& id : ids) layout::write(u, "(A60,20X)", common::pad(id, 60));
+  };
+
+  layout::write(u, "(A72,\" MEAS-D\")", title);
+  layout::write(u, "(I3)", r.nd);
+  layout::write(u, "(\"ACT\")");
+  layout::write(u, "(1P,7E11.3)", filled(r.ameas, r.nd, 1.0f));
+  layout::write(u, "(\"STD\")");
+  layout::write(u, "(2P,7F11.2)", filled(r.astd, r.nd, 0.05f));
+  layout::write(u, "(\"KOR\")");
+  write_korrows(u, r.acorr, r.nd);
+  layout::write(u, "(\"END\")");
+  write_ids();
+  layout::write(u, "(\"END\")");
+
+  layout::write(u, "(A72,\" NORM-D\")", title);
+  layout::write(u, "(I3)", r.nd);
+  layout::write(u, "(1P,7E11.3)", filled(r.acalc, r.nd, 1.0f));
+  write_ids();
+  layout::write(u, "(\"END\")");
+
+  layout::write(u, "(A72,\" OUTPUT\")", title);
+  layout::write(u, "(I3)", r.nd);
+  layout::write(u, "(1P,7E11.3)", filled(r.acadj, r.nd, 1.0f));
+  layout::write(u, "(2P,7F11.2)", filled(r.ucalc, r.nd, 0.05f));
+  write_ids();
+  layout::write(u, "(\"END\")");
+
+  const std::vector<float> e = filled(r.e, r.ng + 1, 1.0f);
+  const std::pair<const char*, const char*> blocks[] = {{"INPUT", "(A72,\" INPUT\")"},
+                                                         {"NORM-D", "(A72,\" NORM-D\")"},
+                                                         {"OUTPUT", "(A72,\" OUTPUT\")"}};
+  for (const auto& [tag, header] : blocks) {
+    const auto it = r.spec.find(tag);
+    if (it == r.spec.end()) throw std::runtime_error(std::string("result text: no SPECTRUM ") + tag);
+    const Spectrum& s = it->second;
+    layout::write(u, header, title);
+    layout::write(u, "(I3)", r.ng);
+    layout::write(u, "(\"SPE\")");
+    layout::write(u, "(1P,7E11.3)", filled(s.phi, r.ng, 1.0f));
+    layout::write(u, "(\"STD\")");
+    layout::write(u, "(2P,7F11.2)", filled(s.std, r.ng, 0.1f));
+    layout::write(u, "(\"KOR\")");
+    write_korrows(u, s.corr, r.ng);
+    layout::write(u, "(\"END\")");
+    layout::write(u, "(1P,7E11.3)", e);
+    layout::write(u, "(\"END\")");
+  }
+}
+
+}  // namespace
+
+void build_result(std::string_view text, const fs::path& file) {
+  const Result r = parse(text);
+  std::istringstream no_keys;
+  std::ostringstream no_screen;
+  io::System sys(no_keys, no_screen, [] { return io::DateTime{}; }, file.parent_path());
+  {
+    io::Units units(sys);
+    units.open_text(7, file.string(), io::Status::New);
+    write_file(r, units.text(7));
+    units.close(7, true);
+  }
+  if (r.replace.empty()) return;
+  // Damage: whole records replaced, line ends kept.
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  in.close();
+  for (const auto& [n, t] : r.replace) lines.at(static_cast<std::size_t>(n - 1)) = t + "\r";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (const std::string& l : lines) out << l << '\n';
+}
+
+void build_results(const fs::path& dir, const fs::path& workdir) {
+  if (!fs::exists(dir)) return;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file() || e.path().extension() != ".txt") continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    build_result(s.str(), workdir / e.path().stem());
+  }
+}
+
+}  // namespace resptab_test
