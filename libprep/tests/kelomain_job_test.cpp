@@ -226,7 +226,7 @@ TEST(KeloCovariancePath, WritesTheCovarianceEntryAndHandsOnTheCrossCovarianceBlo
   std::istringstream in(master);
   std::string line;
   for (int n = 1; n <= p; ++n) std::getline(in, line);
-  EXPECT_EQ(line.substr(66, 9), "2631331 3") << "record " << p;
+  EXPECT_EQ(line.substr(66, 9), "263133103") << "record " << p;
 
   const auto blocks = blocks_of(c.job.file("JOB.XSL"));
   ASSERT_EQ(blocks.size(), 2u);
@@ -252,9 +252,9 @@ TEST(KeloCovariancePath, WritesTheCovarianceEntryAndHandsOnTheCrossCovarianceBlo
                              std::string(39, '=') +
                              "\n...\n EVALUATED CROSS SECTION OF THE DETECTOR:  FE56P     =  "
                              "0.000E+00  0.000E+00      0.000E+00  0.000E+00  100.0\n...\n\n\n"
-                             " CROSS-COVARIANCE MATRIX CALCULATION FOLLOWS FOR:\n\n FE56P     =  "
-                             "0.000E+00 0.000E+00      0.000E+00 0.000E+00  100.00   AND\n AL27P  "
-                             "   =  0.000E+00 0.000E+00      0.000E+00 0.000E+00  100.00\n",
+                             " CROSS-COVARIANCE MATRIX CALCULATION FOLLOWS FOR:\n\n FE56P     = "
+                             "0.000E+00 0.000E+00     0.000E+00 0.000E+00  100.00   AND\n AL27P  "
+                             "   = 0.000E+00 0.000E+00     0.000E+00 0.000E+00  100.00\n",
                          prn),
             "");
   // Only AL27P lacks MF=33: code 32 once.
