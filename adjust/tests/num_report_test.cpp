@@ -203,6 +203,8 @@ TEST_F(TinyJob, ResultFileBlocks) {
   EXPECT_EQ(solve(false, 1.0).value(), 0);
   const std::string t = kTitle + blanks(72 - kTitle.size());
   const std::string energies = fld("5.000E-01", 11) + fld("2.000E+00", 11) + fld("8.000E+00", 11);
+  // Identification records: the 60 columns of DETID and 20 blanks.
+  const std::string id80 = kDetid + blanks(80 - kDetid.size());
   const std::vector<std::string> expected = {
       t + " MEAS-D",
       "  1",
@@ -213,18 +215,18 @@ TEST_F(TinyJob, ResultFileBlocks) {
       "KOR",
       fld("1000000", 11),
       "END",
-      kDetid,
+      id80,
       "END",
       t + " NORM-D",
       "  1",
       fld("2.000E+00", 11),
-      kDetid,
+      id80,
       "END",
       t + " OUTPUT",
       "  1",
       fld("2.000E+00", 11),
       fld("19.77", 11),
-      kDetid,
+      id80,
       "END",
       // the input spectrum back on the deck's level: 2 / (10 x 2)
       t + " INPUT",
