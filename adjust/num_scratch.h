@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -21,9 +22,19 @@ inline void next_record(io::SeqUnit& u, std::vector<std::uint8_t>& buf, std::siz
   if (buf.size() < bytes) u.fail("READ OF A RECORD SHORTER THAN ITS LIST");
 }
 
+// One buffer for every record read: the solution reads thousands of rows.
+inline std::vector<std::uint8_t>& record_buffer() {
+  thread_local std::vector<std::uint8_t> buf;
+  return buf;
+}
+
 inline void read_doubles(io::SeqUnit& u, std::span<double> out) {
-  std::vector<std::uint8_t> buf;
+  std::vector<std::uint8_t>& buf = record_buffer();
   next_record(u, buf, out.size() * 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), buf.data(), out.size() * 8);
+    return;
+  }
   for (std::size_t i = 0; i < out.size(); ++i) {
     std::uint64_t v = 0;
     for (int b = 7; b >= 0; --b) v = (v << 8) | buf[i * 8 + static_cast<std::size_t>(b)];
@@ -32,8 +43,12 @@ inline void read_doubles(io::SeqUnit& u, std::span<double> out) {
 }
 
 inline void read_floats(io::SeqUnit& u, std::span<float> out) {
-  std::vector<std::uint8_t> buf;
+  std::vector<std::uint8_t>& buf = record_buffer();
   next_record(u, buf, out.size() * 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), buf.data(), out.size() * 4);
+    return;
+  }
   for (std::size_t i = 0; i < out.size(); ++i) {
     std::uint32_t v = 0;
     for (int b = 3; b >= 0; --b) v = (v << 8) | buf[i * 4 + static_cast<std::size_t>(b)];

@@ -165,8 +165,7 @@ std::vector<std::uint8_t> encode_sc1group(std::int32_t ITHR, std::span<const flo
   return p.done();
 }
 
-bool decode_sc1group(std::span<const std::uint8_t> rec, std::int32_t& ITHR,
-                     std::span<float> sigu) {
+bool decode_sc1group(std::span<const std::uint8_t> rec, std::int32_t& ITHR, std::span<float> sigu) {
   if (rec.size() < 4 || (rec.size() - 4) / 4 < sigu.size()) return false;
   Unpacker u(rec);
   ITHR = u.i32();

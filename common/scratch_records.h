@@ -42,7 +42,7 @@ inline constexpr std::size_t kSc4SizeBytes = 8;
 inline constexpr std::int32_t kSandGroups = 640;
 
 struct SC1HEAD {
-  std::string NAME = std::string(8, ' ');    // 8 characters
+  std::string NAME = std::string(8, ' ');  // 8 characters
   std::int32_t MAT = 0;
   std::int32_t MT = 0;
   std::array<float, 2> DETSIZ{};             // atom/barn, cm

@@ -216,7 +216,10 @@ void XslFile::read_values(int rec, int ithr, std::span<float> x) {
   const int last = static_cast<int>(x.size());
   if (ithr < 1 || ithr > last) return;
   const std::size_t count = static_cast<std::size_t>(last - ithr + 1);
-  std::vector<std::uint8_t> b(4 * count);
+  // A value record holds at most NG + 1 <= 101 values (the longest record).
+  std::array<std::uint8_t, 4 * 101> buf{};
+  if (count > 101) unit_->fail("READ OF RECORD " + std::to_string(rec) + ": TOO MANY VALUES");
+  const std::span<std::uint8_t> b = std::span(buf).first(4 * count);
   unit_->read(rec, b);
   for (std::size_t k = 0; k < count; ++k) {
     x[static_cast<std::size_t>(ithr - 1) + k] = get_f32(&b[4 * k]);

@@ -6,11 +6,11 @@
 // reactions (NCREF) and the records of the scratch file KELO.SC4.
 //
 // The operations form one module with state, reached through the interface
-// CovarianceSteps, so that the main program needs no change when the MF=33
-// reader is linked in, and tests can put a module of their own in its place.
-// Until the reader is there, make_covariance_steps gives a module whose
-// READY() is false: the main program then gives every request with an MF=33
-// section its plain entry (see libprep/covariance_stub.cpp).
+// CovarianceSteps, so that the main program does not depend on how the MF=33
+// reader is built, and tests can put a module of their own in its place. A
+// module whose READY() is false stands for a program without covariance
+// processing: the main program then gives every request with an MF=33 section
+// its plain entry.
 #pragma once
 
 #include <array>

@@ -106,6 +106,8 @@ struct Areas {
   COVWORK cw;
   NCREFAREA ncref{};
   DeckData deck;
+  // The covariance rows of the entry being written, row after row.
+  std::array<float, static_cast<std::size_t>(kMaxGroups) * kMaxGroups> rows{};
 };
 
 constexpr std::string_view kPageBreak = " \f";
@@ -396,16 +398,16 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
   ithr = std::clamp(ithr, 1, ng + 1);
   const auto m = static_cast<std::size_t>(ng - ithr + 1);
   const auto first = static_cast<std::size_t>(ithr - 1);
-  std::vector<float> rows;
+  std::size_t nrows = 0;
   if (icov > 0) {
-    rows.reserve(m * m);
     for (std::int32_t r = ithr; r <= ng; ++r) {
-      for (std::int32_t c = ithr; c <= ng; ++c) rows.push_back(ug.gcov(r, c));
+      for (std::int32_t c = ithr; c <= ng; ++c) a_->rows[nrows++] = ug.gcov(r, c);
     }
   }
   const common::xsl::BlockHead h = request_blkhead(rl, ireq, mat, mt, ithr, icov);
   common::xsl::XslFile(units_.direct(kUnitXsl), ng)
-      .append_block(h, std::span<const float>(ug.SIGU.data() + first, m), rows);
+      .append_block(h, std::span<const float>(ug.SIGU.data() + first, m),
+                    std::span<const float>(a_->rows.data(), nrows));
 
   // 7: the correlation listing; its codes change nothing.
   ierr = 0;

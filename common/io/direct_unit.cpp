@@ -1,5 +1,8 @@
 // Direct-access files of fixed-length records.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,50 +31,73 @@ class DiskDirectUnit final : public DirectUnit {
   int lrecl() const override { return lrecl_; }
 
   void read(int n, std::span<std::uint8_t> out) override {
-    const std::string what = "READ OF RECORD " + std::to_string(n);
-    if (n < 1) fail(what + ": NO SUCH RECORD NUMBER");
+    if (n < 1) fail(op("READ OF RECORD", n) + ": NO SUCH RECORD NUMBER");
     if (out.size() > static_cast<std::size_t>(lrecl_)) {
-      fail(what + ": MORE BYTES ASKED THAN THE RECORD LENGTH " + std::to_string(lrecl_));
+      fail(op("READ OF RECORD", n) + ": MORE BYTES ASKED THAN THE RECORD LENGTH " +
+           std::to_string(lrecl_));
     }
     const std::int64_t at = offset(n);
-    if (at + lrecl_ > size_) fail(what + " BEYOND THE END OF THE FILE");
-    if (::fseeko(f_, at, SEEK_SET) != 0) fail(what + " FAILED: " + errno_text(errno));
-    if (std::fread(out.data(), 1, out.size(), f_) != out.size()) {
-      fail(what + " FAILED: " + errno_text(errno));
-    }
+    if (at + lrecl_ > size_) fail(op("READ OF RECORD", n) + " BEYOND THE END OF THE FILE");
+    load();
+    std::copy_n(img_.begin() + at, out.size(), out.begin());
   }
 
   void write(int n, std::span<const std::uint8_t> data) override {
-    const std::string what = "WRITE OF RECORD " + std::to_string(n);
-    if (n < 1) fail(what + ": NO SUCH RECORD NUMBER");
-    if (read_only_) fail(what + ": THE FILE MAY ONLY BE READ");
+    if (n < 1) fail(op("WRITE OF RECORD", n) + ": NO SUCH RECORD NUMBER");
+    if (read_only_) fail(op("WRITE OF RECORD", n) + ": THE FILE MAY ONLY BE READ");
     if (data.size() > static_cast<std::size_t>(lrecl_)) {
-      fail(what + ": LONGER THAN THE RECORD LENGTH " + std::to_string(lrecl_));
+      fail(op("WRITE OF RECORD", n) + ": LONGER THAN THE RECORD LENGTH " + std::to_string(lrecl_));
     }
-    buf_.assign(data.begin(), data.end());
-    buf_.resize(static_cast<std::size_t>(lrecl_), 0);
+    load();
     const std::int64_t at = offset(n);
-    // Records skipped over by a write beyond the end read as zeros: the
-    // system fills the gap.
-    if (::fseeko(f_, at, SEEK_SET) != 0 ||
-        std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) {
-      fail(what + " FAILED: " + errno_text(errno));
+    // Records skipped over by a write beyond the end read as zeros.
+    if (at + lrecl_ > size_) {
+      size_ = at + lrecl_;
+      img_.resize(static_cast<std::size_t>(size_), 0);
     }
-    if (at + lrecl_ > size_) size_ = at + lrecl_;
+    auto rec = img_.begin() + at;
+    std::copy(data.begin(), data.end(), rec);
+    std::fill(rec + static_cast<std::ptrdiff_t>(data.size()), rec + lrecl_, std::uint8_t{0});
+    // Written through at once: the file on disk is a valid library after
+    // every record (the readers of another run may rely on record 4).
+    const auto* bytes = img_.data() + at;
+    if (::pwrite(::fileno(f_), bytes, static_cast<std::size_t>(lrecl_), at) != lrecl_) {
+      fail(op("WRITE OF RECORD", n) + " FAILED: " + errno_text(errno));
+    }
   }
 
   std::int64_t records() const override { return size_ / lrecl_; }
 
-  void flush() override { std::fflush(f_); }
+  void flush() override {}
 
  private:
+  // The records are read from a copy of the file held in memory, made at the
+  // first access; the libraries are small and read record by record many
+  // times over.
+  void load() {
+    if (loaded_) return;
+    img_.resize(static_cast<std::size_t>(size_));
+    std::size_t done = 0;
+    while (done < img_.size()) {
+      const ssize_t got = ::pread(::fileno(f_), img_.data() + done, img_.size() - done,
+                                  static_cast<off_t>(done));
+      if (got <= 0) fail("READ FAILED: " + errno_text(got < 0 ? errno : EIO));
+      done += static_cast<std::size_t>(got);
+    }
+    loaded_ = true;
+  }
+  static std::string op(const char* what, int n) {
+    return std::string(what) + " " + std::to_string(n);
+  }
+
   std::int64_t offset(int n) const { return static_cast<std::int64_t>(n - 1) * lrecl_; }
 
   int lrecl_;
   std::FILE* f_ = nullptr;
   bool read_only_ = false;
   std::int64_t size_ = 0;
-  std::vector<std::uint8_t> buf_;
+  std::vector<std::uint8_t> img_;
+  bool loaded_ = false;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 //   4Bh, then per record blocks of [L, L data bytes, L], then 82h,
 // with L = 81h for a full block of 128 bytes that more of the record follows
 // and L = the count (0 to 128) for the record's last block. The file on disk
-// is complete after every write, so a run that dies leaves it readable.
+// is brought up to date at every flush, rewind, end of file and close.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,87 +30,82 @@ class FramedSeqUnit final : public SeqUnit {
     bool created = false;
     f_ = open_file(path, status, unit, name, created, read_only_);
     struct stat st{};
-    if (::fstat(::fileno(f_), &st) == 0) size_ = st.st_size;
-    if (created) {
-      const unsigned char empty[2] = {kFileMark, kEndMark};
-      if (std::fwrite(empty, 1, 2, f_) != 2 || std::fflush(f_) != 0) {
+    if (::fstat(::fileno(f_), &st) == 0 && st.st_size > 0) {
+      img_.resize(static_cast<std::size_t>(st.st_size));
+      if (std::fread(img_.data(), 1, img_.size(), f_) != img_.size()) {
         fail("OPEN FAILED: " + errno_text(errno));
       }
-      size_ = 2;
+    }
+    disk_size_ = static_cast<std::int64_t>(img_.size());
+    clean_to_ = disk_size_;
+    if (created) {
+      img_ = {kFileMark, kEndMark};
+      clean_to_ = 0;
+      sync();
     }
   }
-  ~FramedSeqUnit() override { std::fclose(f_); }
+  ~FramedSeqUnit() override {
+    try {
+      sync();
+    } catch (const IoFailure&) {
+      // A destructor cannot report; the failing sync of an explicit flush or
+      // close has already done so where it mattered.
+    }
+    std::fclose(f_);
+  }
 
   void write(std::span<const std::uint8_t> data) override {
-    const std::string what = "WRITE OF RECORD " + std::to_string(record_ + 1);
-    if (read_only_) fail(what + ": THE FILE MAY ONLY BE READ");
-    std::vector<std::uint8_t> frame;
-    frame.reserve(data.size() + 2 * (data.size() / kBlock + 1) + 2);
-    std::int64_t at = pos_;
+    if (read_only_) fail(op("WRITE OF RECORD", record_ + 1) + ": THE FILE MAY ONLY BE READ");
+    std::size_t at = static_cast<std::size_t>(pos_);
     if (at <= 1) {
       at = 0;  // the file mark goes with the first record
-      frame.push_back(kFileMark);
     }
+    img_.resize(at);
+    if (at == 0) img_.push_back(kFileMark);
     std::size_t i = 0;
     do {
       const std::size_t left = data.size() - i;
       const std::size_t count = left > kBlock ? kBlock : left;
       const auto mark = static_cast<std::uint8_t>(left > kBlock ? kMoreMark : count);
-      frame.push_back(mark);
-      frame.insert(frame.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
-                   data.begin() + static_cast<std::ptrdiff_t>(i + count));
-      frame.push_back(mark);
+      img_.push_back(mark);
+      img_.insert(img_.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                  data.begin() + static_cast<std::ptrdiff_t>(i + count));
+      img_.push_back(mark);
       i += count;
     } while (i < data.size());
-    frame.push_back(kEndMark);
-
-    streaming_ = false;
-    if (::fseeko(f_, at, SEEK_SET) != 0 ||
-        std::fwrite(frame.data(), 1, frame.size(), f_) != frame.size() || std::fflush(f_) != 0) {
-      fail(what + " FAILED: " + errno_text(errno));
-    }
-    const std::int64_t end = at + static_cast<std::int64_t>(frame.size());
-    if (size_ > end && ::ftruncate(::fileno(f_), end) != 0) {
-      fail(what + " FAILED: " + errno_text(errno));
-    }
-    size_ = end;
-    pos_ = end - 1;  // at the end mark: the record just written is the last
+    img_.push_back(kEndMark);
+    dirty_from(static_cast<std::int64_t>(at));
+    pos_ = static_cast<std::int64_t>(img_.size()) - 1;  // at the end mark: the last record
     ++record_;
     at_end_ = false;
   }
 
   bool read(std::vector<std::uint8_t>& data) override {
     data.clear();
-    const std::string what = "READ OF RECORD " + std::to_string(record_ + 1);
+    const std::int64_t size = static_cast<std::int64_t>(img_.size());
     if (pos_ <= 1) {
-      if (size_ == 0) return end_reached();
-      if (byte_at(0) != kFileMark) fail(what + ": NOT A FILE OF SEQUENTIAL RECORDS");
+      if (size == 0) return end_reached();
+      if (img_[0] != kFileMark) {
+        fail(op("READ OF RECORD", record_ + 1) + ": NOT A FILE OF SEQUENTIAL RECORDS");
+      }
     }
-    if (!streaming_ && ::fseeko(f_, pos_, SEEK_SET) != 0) {
-      fail(what + " FAILED: " + errno_text(errno));
-    }
-    streaming_ = false;
     std::int64_t p = pos_;
-    int mark = std::getc(f_);
-    if (mark == EOF || mark == kEndMark) return end_reached();
+    if (p >= size || img_[static_cast<std::size_t>(p)] == kEndMark) return end_reached();
     while (true) {
-      if (mark > kBlock && mark != kMoreMark) fail(framing(what, p));
-      const std::size_t count = mark == kMoreMark ? kBlock : static_cast<std::size_t>(mark);
-      const std::size_t old = data.size();
-      data.resize(old + count);
-      if (std::fread(data.data() + old, 1, count, f_) != count) fail(inside(what));
-      const int trailer = std::getc(f_);
-      if (trailer == EOF) fail(inside(what));
-      if (trailer != mark) fail(framing(what, p));
-      p += static_cast<std::int64_t>(count) + 2;
+      const int mark = img_[static_cast<std::size_t>(p)];
+      if (mark > kBlock && mark != kMoreMark) fail(framing(p));
+      const std::int64_t count = mark == kMoreMark ? kBlock : mark;
+      if (p + count + 2 > size) fail(inside());
+      if (img_[static_cast<std::size_t>(p + count + 1)] != mark) fail(framing(p));
+      const auto* first = img_.data() + p + 1;
+      data.insert(data.end(), first, first + count);
+      p += count + 2;
       if (mark != kMoreMark) break;
-      mark = std::getc(f_);
-      if (mark == EOF) fail(inside(what));
-      if (mark == kEndMark) fail(framing(what, p));
+      if (p >= size) fail(inside());
+      if (img_[static_cast<std::size_t>(p)] == kEndMark) fail(framing(p));
     }
     pos_ = p;
     ++record_;
-    streaming_ = true;
     return true;
   }
 
@@ -119,85 +114,105 @@ class FramedSeqUnit final : public SeqUnit {
   // record's full blocks, each with the trailer 81h, while the previous
   // record (or the file mark 4Bh) ends in a byte that is not 81h.
   void backspace() override {
-    streaming_ = false;
     if (at_end_) {
       at_end_ = false;  // back over the end of the file only: a write appends
       return;
     }
     if (pos_ <= 1) return;
-    const std::string what = "BACKSPACE OVER RECORD " + std::to_string(record_);
     std::int64_t p = pos_;
     const int last = byte_at(p - 1);
-    if (last < 0 || last > kBlock) fail(framing(what, p - 1));
+    if (last < 0 || last > kBlock) fail(back_framing(p - 1));
     p -= last + 2;
-    if (p < 1 || byte_at(p) != last) fail(framing(what, p));
+    if (p < 1 || byte_at(p) != last) fail(back_framing(p));
     while (p > 1 && byte_at(p - 1) == kMoreMark) {
       p -= kBlock + 2;
-      if (p < 1 || byte_at(p) != kMoreMark) fail(framing(what, p));
+      if (p < 1 || byte_at(p) != kMoreMark) fail(back_framing(p));
     }
     pos_ = p;
     --record_;
   }
 
   void rewind() override {
-    streaming_ = false;
+    sync();
     pos_ = 1;
     record_ = 0;
     at_end_ = false;
   }
 
   void endfile() override {
-    const std::string what = "END OF FILE AFTER RECORD " + std::to_string(record_);
-    if (read_only_) fail(what + ": THE FILE MAY ONLY BE READ");
-    streaming_ = false;
-    std::vector<std::uint8_t> tail;
-    std::int64_t at = pos_;
-    if (at <= 1) {
-      at = 0;
-      tail.push_back(kFileMark);
+    if (read_only_) {
+      fail(op("END OF FILE AFTER RECORD", record_) + ": THE FILE MAY ONLY BE READ");
     }
-    tail.push_back(kEndMark);
-    const std::int64_t end = at + static_cast<std::int64_t>(tail.size());
-    if (::fseeko(f_, at, SEEK_SET) != 0 ||
-        std::fwrite(tail.data(), 1, tail.size(), f_) != tail.size() || std::fflush(f_) != 0 ||
-        (size_ > end && ::ftruncate(::fileno(f_), end) != 0)) {
-      fail(what + " FAILED: " + errno_text(errno));
-    }
-    size_ = end;
-    pos_ = end - 1;
+    std::size_t at = static_cast<std::size_t>(pos_);
+    if (at <= 1) at = 0;
+    img_.resize(at);
+    if (at == 0) img_.push_back(kFileMark);
+    img_.push_back(kEndMark);
+    dirty_from(static_cast<std::int64_t>(at));
+    pos_ = static_cast<std::int64_t>(img_.size()) - 1;
     at_end_ = true;
+    sync();
   }
 
-  void flush() override { std::fflush(f_); }
+  void flush() override { sync(); }
 
  private:
+  // The file is kept in memory and written out from the first changed byte
+  // at each flush, rewind, end of file and close: a scratch file is written
+  // record by record and read back after a rewind, so this keeps the disk
+  // work to one write per phase of its use.
+  void dirty_from(std::int64_t at) {
+    if (at < clean_to_) clean_to_ = at;
+  }
+
+  void sync() {
+    const auto size = static_cast<std::int64_t>(img_.size());
+    if (clean_to_ >= size && disk_size_ == size) return;
+    if (read_only_) return;
+    const std::int64_t from = clean_to_ < size ? clean_to_ : size;
+    const auto count = static_cast<std::size_t>(size - from);
+    if (::fseeko(f_, from, SEEK_SET) != 0 ||
+        (count > 0 && std::fwrite(img_.data() + from, 1, count, f_) != count) ||
+        std::fflush(f_) != 0 || (disk_size_ > size && ::ftruncate(::fileno(f_), size) != 0)) {
+      fail("WRITE FAILED: " + errno_text(errno));
+    }
+    disk_size_ = size;
+    clean_to_ = size;
+  }
+
   bool end_reached() {
     at_end_ = true;
     return false;
   }
 
-  int byte_at(std::int64_t offset) {
-    streaming_ = false;
-    if (offset < 0 || offset >= size_) return -1;
-    if (::fseeko(f_, offset, SEEK_SET) != 0) return -1;
-    const int c = std::getc(f_);
-    return c == EOF ? -1 : c;
+  int byte_at(std::int64_t offset) const {
+    if (offset < 0 || offset >= static_cast<std::int64_t>(img_.size())) return -1;
+    return img_[static_cast<std::size_t>(offset)];
   }
 
-  static std::string framing(const std::string& what, std::int64_t offset) {
-    return what + ": BAD RECORD FRAMING AT BYTE " + std::to_string(offset);
+  static std::string op(const char* what, std::int64_t record) {
+    return std::string(what) + " " + std::to_string(record);
   }
-  static std::string inside(const std::string& what) {
-    return what + ": THE FILE ENDS INSIDE THE RECORD";
+  std::string framing(std::int64_t offset) const {
+    return op("READ OF RECORD", record_ + 1) + ": BAD RECORD FRAMING AT BYTE " +
+           std::to_string(offset);
+  }
+  std::string back_framing(std::int64_t offset) const {
+    return op("BACKSPACE OVER RECORD", record_) + ": BAD RECORD FRAMING AT BYTE " +
+           std::to_string(offset);
+  }
+  std::string inside() const {
+    return op("READ OF RECORD", record_ + 1) + ": THE FILE ENDS INSIDE THE RECORD";
   }
 
   std::FILE* f_ = nullptr;
   bool read_only_ = false;
-  std::int64_t size_ = 0;
-  std::int64_t pos_ = 1;     // where the next record starts (or the end mark)
-  std::int64_t record_ = 0;  // records before pos_
-  bool at_end_ = false;      // the last read found the end of the file
-  bool streaming_ = false;   // the stream stands at pos_ after a read
+  std::vector<std::uint8_t> img_;  // the whole file
+  std::int64_t disk_size_ = 0;     // bytes of the file on disk
+  std::int64_t clean_to_ = 0;      // img_ and disk agree before this offset
+  std::int64_t pos_ = 1;           // where the next record starts (or the end mark)
+  std::int64_t record_ = 0;        // records before pos_
+  bool at_end_ = false;            // the last read found the end of the file
 };
 
 }  // namespace

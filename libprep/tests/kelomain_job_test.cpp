@@ -25,6 +25,7 @@
 #include "libprep/sanddata.h"
 #include "libprep/tests/kelomain_support.h"
 #include "testsupport/golden.h"
+#include "testsupport/xsl_text.h"
 
 namespace {
 
@@ -305,6 +306,59 @@ TEST(KeloEntries, AReactionAboveTheUserGridGetsAnEntryWithoutValues) {
                          "0.000E+00  100.00    3      0\n",
                          job.file("JOB.PRN")),
             "");
+}
+
+// ---------------------------------------------------------------------------
+// Update mode: a run that fails leaves a valid library
+
+// A covariance module whose section reading ends the run: with an
+// input/output failure, or on the spot with a return code (as the MF=33
+// reader does for the problems it cannot go past).
+class EndingCovariance final : public kelo::CovarianceSteps {
+ public:
+  explicit EndingCovariance(bool io_failure) : io_failure_(io_failure) {}
+  bool READY() const override { return true; }
+  void NCREFS(std::int32_t, std::int32_t& N) override { N = 0; }
+  void COVSECT(std::int32_t, std::int32_t, std::int32_t IREC, std::int32_t&, std::int32_t&,
+               std::int32_t&) override {
+    if (io_failure_) throw io::IoFailure("MASTER.DAT", 3, "READ OF RECORD " + std::to_string(IREC));
+    throw io::RunEnd{5};
+  }
+  void CORRLIST(std::int32_t, std::int32_t, std::int32_t&) override {}
+  void CROSSCOV(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+
+ private:
+  bool io_failure_;
+};
+
+TEST(KeloUpdate, ARunThatEndsHalfwayLeavesTheOldLibraryValid) {
+  for (const bool io_failure : {true, false}) {
+    JobRun job;
+    job.put("MASTER.DAT", master_from_text(kCovMaster));
+    testsupport::build_xsl(
+        "NG 4\nTITLE OLD\nELIB 1.0E-10 1.0E-6 1.0 19.8 20.0\n"
+        "BLOCK <0.5 KIND 0 ITHR 1 MAT -1 MT -1\nXS 1 1 1 1\n",
+        job.dir / "JOB.XSL");
+    // AL27P gets its entry in pass 2; the run ends at FE56P's covariances.
+    job.put("JOB.DAT", deck("FAILING UPDATE", 2, {"AL27P 1.0", "FE56P 1.0"},
+                            {1.0e-10, 1.0e-6, 1.0, 19.8, 20.0}));
+    job.run("MASTER\nJOB\nU\nD\nN\n\n", [io_failure](kelo::CovarianceJob&) {
+      return std::make_unique<EndingCovariance>(io_failure);
+    });
+    EXPECT_EQ(job.rc, io_failure ? 1 : 5);
+    if (io_failure) {
+      EXPECT_NE(job.screen.find("I/O FAILURE ON UNIT 3"), std::string::npos);
+    }
+    // The old block, the one appended before the end, and record 4 naming
+    // exactly those two.
+    const std::string lib = job.file("JOB.XSL");
+    const auto blocks = blocks_of(lib);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].head.name, "<0.5    ");
+    EXPECT_EQ(blocks[1].head.name, "AL27P   ");
+    EXPECT_EQ(i32(lib, 3 * 54 + 4), 9);
+    EXPECT_EQ(lib.size(), 8u * 54u);
+  }
 }
 
 // ---------------------------------------------------------------------------

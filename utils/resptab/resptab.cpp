@@ -1,12 +1,13 @@
 // The main routine of RESPTAB: dialog, the three spectra, the heading and
 // one line per library block of kind 0 or 1.
+#include "utils/resptab/resptab.h"
+
 #include <memory>
 #include <string>
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/xsl.h"
-#include "utils/resptab/resptab.h"
 
 namespace resptab {
 
@@ -69,8 +70,7 @@ int job(io::Units& units) {
     RESPONSE(NG, w->blk, w->INPUT, R1, DR1);
     RESPONSE(NG, w->blk, w->NORMD, R2, DR2);
     RESPONSE(NG, w->blk, w->OUTPUT, R3, DR3);
-    layout::write(rep,
-                  "(1X,A,2X,A,1P,2E10.3,1X,A,1P,2E10.3,0P,F10.3,I5,I4,3(1P,E10.3,0P,F6.2))",
+    layout::write(rep, "(1X,A,2X,A,1P,2E10.3,1X,A,1P,2E10.3,0P,F10.3,I5,I4,3(1P,E10.3,0P,F6.2))",
                   h.name, mark, size1, h.detsiz[1], h.covnam, h.covthc[0], h.covthc[1], h.anisot,
                   h.mat, h.mt, R1, DR1, R2, DR2, R3, DR3);
   }

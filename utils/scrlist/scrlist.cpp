@@ -95,7 +95,8 @@ void list_sc1(io::Units& units, io::TextUnit& log, std::int32_t NG) {
     const int jfirst = std::min(h.JFIRST, scratch::kSandGroups + 1);
     const auto nfine = static_cast<std::size_t>(scratch::kSandGroups + 1 - jfirst);
     if (!next_record(sc1, rec) ||
-        !scratch::decode_reals(rec, std::span<float>(V).subspan(static_cast<std::size_t>(jfirst - 1), nfine))) {
+        !scratch::decode_reals(
+            rec, std::span<float>(V).subspan(static_cast<std::size_t>(jfirst - 1), nfine))) {
       break;
     }
     write_pairs(log, kFineLayout, V, h.JFIRST, scratch::kSandGroups);
@@ -105,7 +106,8 @@ void list_sc1(io::Units& units, io::TextUnit& log, std::int32_t NG) {
     if (NG > kMaxValues) break;
     std::int32_t IG1 = 0;
     const auto ng = static_cast<std::size_t>(std::max(NG, 0));
-    if (!next_record(sc1, rec) || !scratch::decode_sc1group(rec, IG1, std::span<float>(V).first(ng))) {
+    if (!next_record(sc1, rec) ||
+        !scratch::decode_sc1group(rec, IG1, std::span<float>(V).first(ng))) {
       break;
     }
     // Groups below 1 hold nothing to show.

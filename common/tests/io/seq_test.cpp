@@ -48,7 +48,8 @@ TEST(Seq, FramingByteForByte) {
     units.open_seq(9, "KELO.SC1", io::Status::New);
     EXPECT_EQ(slurp(m.file("KELO.SC1")), "\x4B\x82");  // valid from the start
     for (const Bytes& r : c.records) units.seq(9).write(r);
-    // On disk after every write, before any close.
+    // On disk after a flush, before any close.
+    units.seq(9).flush();
     EXPECT_EQ(slurp(m.file("KELO.SC1")), c.expected);
     units.close(9);
     EXPECT_EQ(slurp(m.file("KELO.SC1")), c.expected);
@@ -80,9 +81,10 @@ TEST_F(SeqRoundTrip, FileSizeAndReadBack) {
   // one block), then 82h.
   std::size_t expected = 2;
   for (std::size_t n : sizes) expected += n + 2 * (n == 0 ? 1 : (n + 127) / 128);
+  auto& s = units.seq(9);
+  s.flush();
   EXPECT_EQ(std::filesystem::file_size(m.file("KELO.SC4")), expected);
 
-  auto& s = units.seq(9);
   Bytes b;
   EXPECT_FALSE(s.read(b));  // after the last write: at the end
   s.rewind();
@@ -138,6 +140,7 @@ TEST(Seq, WriteInTheMiddleAndEndfileTruncate) {
   ASSERT_TRUE(s.read(b));
   EXPECT_EQ(b, Bytes{1});
   s.write(Bytes{7, 7, 7});
+  s.flush();
   EXPECT_EQ(slurp(m.file("S.SCR")), std::string("\x4B\x01\x01\x01\x03\x07\x07\x07\x03\x82", 10));
   s.rewind();
   ASSERT_TRUE(s.read(b));
@@ -148,6 +151,7 @@ TEST(Seq, WriteInTheMiddleAndEndfileTruncate) {
   s.endfile();
   EXPECT_EQ(slurp(m.file("S.SCR")), "\x4B\x82");
   s.write(Bytes{5});
+  s.flush();
   EXPECT_EQ(slurp(m.file("S.SCR")), "\x4B\x01\x05\x01\x82");
 }
 

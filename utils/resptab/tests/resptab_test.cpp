@@ -1,3 +1,5 @@
+#include "utils/resptab/resptab.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "testsupport/golden.h"
 #include "testsupport/xsl_text.h"
-#include "utils/resptab/resptab.h"
 #include "utils/resptab/tests/result_text.h"
 
 namespace {
@@ -105,21 +106,69 @@ TEST(ResultFixture, FollowsTheResultFileLayouts) {
   fs::remove_all(dir);
 
   const std::string title = "TEST JOB" + std::string(64, ' ');
-  // (A60,20X): the trailing 20X moves the position only and adds no blanks.
-  const std::string id = "AU197G" + std::string(54, ' ');
+  // DETID in 60 columns and 20 blanks.
+  const std::string id = "AU197G" + std::string(74, ' ');
   const std::string e = "  1.000E-10  1.000E+00  2.000E+01";
   const std::string lines[] = {
       "FLUXAD/PC VERSION 95-1   MAR  7, 1995     9:05",
-      title + " MEAS-D", "  1", "ACT", "  1.500E+05", "STD", "       2.50", "KOR",
-      "    1000000", "END", id, "END",
-      title + " NORM-D", "  1", "  1.400E+05", id, "END",
-      title + " OUTPUT", "  1", "  1.450E+05", "       3.00", id, "END",
-      title + " INPUT", "  2", "SPE", "  2.500E+08  1.250E+07", "STD", "      10.00      20.00",
-      "KOR", "    1000000", "    -345678    1000000", "END", e, "END",
-      title + " NORM-D", "  2", "SPE", "  5.000E+08  2.500E+07", "STD", "      10.00      20.00",
-      "KOR", "    1000000", "     500000    1000000", "END", e, "END",
-      title + " OUTPUT", "  2", "SPE", "  4.000E+08  2.000E+07", "STD", "       5.00      10.00",
-      "KOR", "    1000000", "    -499999    1000000", "END", e, "END",
+      title + " MEAS-D",
+      "  1",
+      "ACT",
+      "  1.500E+05",
+      "STD",
+      "       2.50",
+      "KOR",
+      "    1000000",
+      "END",
+      id,
+      "END",
+      title + " NORM-D",
+      "  1",
+      "  1.400E+05",
+      id,
+      "END",
+      title + " OUTPUT",
+      "  1",
+      "  1.450E+05",
+      "       3.00",
+      id,
+      "END",
+      title + " INPUT",
+      "  2",
+      "SPE",
+      "  2.500E+08  1.250E+07",
+      "STD",
+      "      10.00      20.00",
+      "KOR",
+      "    1000000",
+      "    -345678    1000000",
+      "END",
+      e,
+      "END",
+      title + " NORM-D",
+      "  2",
+      "SPE",
+      "  5.000E+08  2.500E+07",
+      "STD",
+      "      10.00      20.00",
+      "KOR",
+      "    1000000",
+      "     500000    1000000",
+      "END",
+      e,
+      "END",
+      title + " OUTPUT",
+      "  2",
+      "SPE",
+      "  4.000E+08  2.000E+07",
+      "STD",
+      "       5.00      10.00",
+      "KOR",
+      "    1000000",
+      "    -499999    1000000",
+      "END",
+      e,
+      "END",
   };
   std::string want;
   for (const std::string& l : lines) want += l + "\r\n";

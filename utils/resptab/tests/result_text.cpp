@@ -25,11 +25,10 @@ struct Word {
 };
 
 bool is_keyword(const std::string& w) {
-  static const char* const kWords[] = {"TITLE", "NOT_COMPLETED", "ND",    "DETID",
-                                       "AMEAS", "ASTD",          "ACORR", "ACALC",
-                                       "ACADJ", "UCALC",         "NG",    "E",
-                                       "SPECTRUM", "PHI",        "STD",   "CORR",
-                                       "REPLACE"};
+  static const char* const kWords[] = {
+      "TITLE",    "NOT_COMPLETED", "ND",    "DETID", "AMEAS",  "ASTD",
+      "ACORR",    "ACALC",         "ACADJ", "UCALC", "NG",     "E",
+      "SPECTRUM", "PHI",           "STD",   "CORR",  "REPLACE"};
   for (const char* k : kWords) {
     if (w == k) return true;
   }
@@ -89,7 +88,8 @@ struct Result {
 float to_real(const std::string& w) {
   char* end = nullptr;
   const float v = std::strtof(w.c_str(), &end);
-  if (end == w.c_str() || *end != '\0') throw std::runtime_error("result text: a number expected: " + w);
+  if (end == w.c_str() || *end != '\0')
+    throw std::runtime_error("result text: a number expected: " + w);
   return v;
 }
 
@@ -133,7 +133,8 @@ Result parse(std::string_view text) {
     } else if (k.text == "SPECTRUM") {
       cur = &r.spec[w.at(pos++).text];
     } else if (k.text == "PHI" || k.text == "STD" || k.text == "CORR") {
-      if (cur == nullptr) throw std::runtime_error("result text: " + k.text + " outside a SPECTRUM");
+      if (cur == nullptr)
+        throw std::runtime_error("result text: " + k.text + " outside a SPECTRUM");
       if (k.text == "PHI") values(cur->phi);
       if (k.text == "STD") values(cur->std);
       if (k.text == "CORR") values64(cur->corr);
@@ -170,8 +171,8 @@ void write_korrows(io::TextUnit& u, const std::vector<double>& tri, int n) {
 void write_file(const Result& r, io::TextUnit& u) {
   // The version record as the adjustment program writes it at the start of
   // the job, at the golden runs' clock.
-  layout::write(u, "(\"FLUXAD/PC VERSION 95-1\",3X,A3,I3,\",\",I5,I6,\":\",A2)", "MAR", 7, 1995,
-                9, "05");
+  layout::write(u, "(\"FLUXAD/PC VERSION 95-1\",3X,A3,I3,\",\",I5,I6,\":\",A2)", "MAR", 7, 1995, 9,
+                "05");
   if (!r.completed) return;
   const std::string title = common::pad(r.title, 72);
   std::vector<std::string> ids;
@@ -179,8 +180,11 @@ void write_file(const Result& r, io::TextUnit& u) {
     ids.push_back(i < static_cast<int>(r.detid.size()) ? r.detid[static_cast<std::size_t>(i)]
                                                        : "DET" + std::to_string(i + 1));
   }
+  // The identification records hold 80 columns: DETID's 60 and 20 blanks.
   auto write_ids = [&] {
-    for (const std::string& id : ids) layout::write(u, "(A60,20X)", common::pad(id, 60));
+    for (const std::string& id : ids) {
+      layout::write(u, "(A60,A20)", common::pad(id, 60), std::string(20, ' '));
+    }
   };
 
   layout::write(u, "(A72,\" MEAS-D\")", title);
@@ -210,11 +214,12 @@ void write_file(const Result& r, io::TextUnit& u) {
 
   const std::vector<float> e = filled(r.e, r.ng + 1, 1.0f);
   const std::pair<const char*, const char*> blocks[] = {{"INPUT", "(A72,\" INPUT\")"},
-                                                         {"NORM-D", "(A72,\" NORM-D\")"},
-                                                         {"OUTPUT", "(A72,\" OUTPUT\")"}};
+                                                        {"NORM-D", "(A72,\" NORM-D\")"},
+                                                        {"OUTPUT", "(A72,\" OUTPUT\")"}};
   for (const auto& [tag, header] : blocks) {
     const auto it = r.spec.find(tag);
-    if (it == r.spec.end()) throw std::runtime_error(std::string("result text: no SPECTRUM ") + tag);
+    if (it == r.spec.end())
+      throw std::runtime_error(std::string("result text: no SPECTRUM ") + tag);
     const Spectrum& s = it->second;
     layout::write(u, header, title);
     layout::write(u, "(I3)", r.ng);
@@ -236,7 +241,8 @@ void build_result(std::string_view text, const fs::path& file) {
   const Result r = parse(text);
   std::istringstream no_keys;
   std::ostringstream no_screen;
-  io::System sys(no_keys, no_screen, [] { return io::DateTime{}; }, file.parent_path());
+  io::System sys(
+      no_keys, no_screen, [] { return io::DateTime{}; }, file.parent_path());
   {
     io::Units units(sys);
     units.open_text(7, file.string(), io::Status::New);

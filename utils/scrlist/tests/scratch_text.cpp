@@ -18,7 +18,7 @@ namespace scratch = common::scratch;
 namespace {
 
 bool is_keyword(const std::string& w) {
-  static const char* const kWords[] = {"SC1HEAD", "SC1GROUP", "SC2SECT", "SC4REQ", "SC4SIZE",
+  static const char* const kWords[] = {"SC1HEAD", "SC1GROUP", "SC2SECT", "SC4REQ",  "SC4SIZE",
                                        "REALS",   "RAMP",     "RAW",     "TRUNCATE"};
   for (const char* k : kWords) {
     if (w == k) return true;
@@ -85,7 +85,8 @@ void build_scratch(std::string_view text, const fs::path& file) {
   long truncate_to = -1;
   std::istringstream no_keys;
   std::ostringstream no_screen;
-  io::System sys(no_keys, no_screen, [] { return io::DateTime{}; }, file.parent_path());
+  io::System sys(
+      no_keys, no_screen, [] { return io::DateTime{}; }, file.parent_path());
   {
     io::Units units(sys);
     units.open_seq(1, file.string(), io::Status::New);

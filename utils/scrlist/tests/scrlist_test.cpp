@@ -1,3 +1,5 @@
+#include "utils/scrlist/scrlist.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,7 +9,6 @@
 
 #include "common/scratch_records.h"
 #include "testsupport/golden.h"
-#include "utils/scrlist/scrlist.h"
 #include "utils/scrlist/tests/scratch_text.h"
 
 namespace {
@@ -141,8 +142,7 @@ TEST(ScratchRecords, ShortRecordsFailLongerOnesGiveTheirLead) {
   EXPECT_EQ(two[1], 2.0f);
   float four[4] = {};
   EXPECT_FALSE(scratch::decode_sc1group(g, ithr, four));
-  EXPECT_FALSE(scratch::decode_sc1group(std::vector<std::uint8_t>(3, 0), ithr,
-                                        std::span<float>()));
+  EXPECT_FALSE(scratch::decode_sc1group(std::vector<std::uint8_t>(3, 0), ithr, std::span<float>()));
 
   float grid[3] = {};
   EXPECT_TRUE(scratch::decode_reals(scratch::encode_reals(three), grid));
