@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the example job: builds EXAMPLE.XSL from its text form with XSLGEN and
-# runs FLUXAD on EXAMPLE.DAT in RUN_DIR, answering its dialog from a script.
+# Runs the example job in RUN_DIR: MAKEMASTER writes the example master
+# library EXMASTER.DAT, KELO prepares the library EXAMPLE.XSL from it for the
+# deck EXAMPLE.DAT, and FLUXAD adjusts the spectrum; both programs' dialogs
+# are answered from a script.
 # Usage: example/run.sh BUILD_DIR RUN_DIR
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -11,23 +13,39 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "$1" && pwd)"
 mkdir -p "$2"
 run="$(cd "$2" && pwd)"
-xslgen="$build/example/XSLGEN"
+makemaster="$build/example/MAKEMASTER"
+kelo="$build/libprep/KELO"
 fluxad="$build/adjust/FLUXAD"
-for tool in "$xslgen" "$fluxad"; do
+for tool in "$makemaster" "$kelo" "$fluxad"; do
   if [ ! -x "$tool" ]; then
-    echo "missing $tool: build the targets XSLGEN and FLUXAD in $build first" >&2
+    echo "missing $tool: build the targets MAKEMASTER, KELO and FLUXAD in $build first" >&2
     exit 2
   fi
 done
 
 cp "$here/EXAMPLE.DAT" "$run/"
-"$xslgen" "$here/EXAMPLE.XSL.txt" "$run/EXAMPLE.XSL"
-rm -f "$run/EXAMPLE.OUT" "$run/EXAMPLE.LPT"
+rm -f "$run/EXAMPLE.XSL" "$run/EXAMPLE.PRN" "$run/EXAMPLE.OUT" "$run/EXAMPLE.LPT"
+cd "$run"
+"$makemaster" EXMASTER.DAT
+
+# KELO: master library EXMASTER, task EXAMPLE, listing to the disk file
+# EXAMPLE.PRN, no debugging output, scratch files here.
+set +e
+printf 'EXMASTER\nEXAMPLE\nD\nN\n\n' | "$kelo"
+rc=$?
+set -e
+echo
+echo "KELO ended with return code $rc."
+echo "Listing:     $run/EXAMPLE.PRN"
+echo "Library:     $run/EXAMPLE.XSL"
+echo
+# Return codes up to 3 leave a complete library (3: a reaction without
+# covariance data got its plain entry).
+[ "$rc" -le 3 ]
 
 # Task name, report to the disk file EXAMPLE.LPT with the input log, scratch
 # files in the run directory, full weight of the normalisation factor, the
 # rigorous consistency check.
-cd "$run"
 set +e
 printf 'EXAMPLE\nD\nY\n\n1\nY\n' | "$fluxad"
 rc=$?

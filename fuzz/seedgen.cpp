@@ -1,1 +1,103 @@
-int main() { return 0; }
+// Binary seeds for the fuzz targets, made from the tests' fixtures through
+// the package's own writers, so that no binary file is kept in the
+// repository:
+//  - fuzz_xsl_reader, fuzz_fluxad_lookup: every library text form
+//    (NAME.XSL.txt) under the given fixture folder, built into a library;
+//  - fuzz_seq_unit: sequential record files with records at the block
+//    boundaries (0, 1, 127, 128, 129, 256, 300 bytes), written by the unit.
+//
+// Usage: fuzz_seedgen FIXTURE_DIR OUT_DIR
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/io/io.h"
+#include "testsupport/xsl_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void put(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+int libraries(const fs::path& fixtures, const fs::path& out) {
+  int n = 0;
+  const fs::path tmp = out / "tmp.XSL";
+  for (const auto& e : fs::recursive_directory_iterator(fixtures)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.size() < 8 || name.substr(name.size() - 8) != ".XSL.txt") {
+      continue;
+    }
+    try {
+      testsupport::build_xsl_file(e.path(), tmp);
+    } catch (const std::exception& ex) {
+      std::cerr << "fuzz_seedgen: " << e.path() << ": " << ex.what() << "\n";
+      continue;
+    }
+    const std::string lib = slurp(tmp);
+    const std::string tag = std::to_string(n++);
+    put(out / "fuzz_xsl_reader" / ("lib" + tag), lib);
+    put(out / "fuzz_fluxad_lookup" / ("lib" + tag), std::string(1, static_cast<char>(n % 4)) + lib);
+  }
+  fs::remove(tmp);
+  return n;
+}
+
+int sequential(const fs::path& out) {
+  const std::vector<std::vector<std::size_t>> files = {
+      {}, {0}, {1, 127}, {128}, {129, 0, 5}, {256, 300, 16, 16}};
+  std::istringstream kb;
+  std::ostringstream screen;
+  const io::System sys(kb, screen, [] { return io::DateTime{}; }, out);
+  int n = 0;
+  for (const auto& sizes : files) {
+    {
+      io::Units units(sys);
+      units.open_seq(9, "tmp.SEQ", io::Status::New);
+      for (std::size_t s : sizes) {
+        std::vector<std::uint8_t> rec(s);
+        for (std::size_t k = 0; k < s; ++k) rec[k] = static_cast<std::uint8_t>(k * 13 + s);
+        units.seq(9).write(rec);
+      }
+    }
+    // No operations, then a few: read, backspace, write, rewind, end-file.
+    const std::string file = slurp(out / "tmp.SEQ");
+    put(out / "fuzz_seq_unit" / ("seq" + std::to_string(n)), std::string(1, '\0') + file);
+    put(out / "fuzz_seq_unit" / ("seqops" + std::to_string(n)),
+        std::string("\x06\x00\x01\x03\x02\x05\x5b", 7) + file);
+    ++n;
+  }
+  fs::remove(out / "tmp.SEQ");
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: fuzz_seedgen FIXTURE_DIR OUT_DIR\n";
+    return 2;
+  }
+  const fs::path out = fs::absolute(argv[2]);
+  fs::create_directories(out);
+  const int libs = libraries(argv[1], out);
+  const int seqs = sequential(out);
+  std::cout << "fuzz_seedgen: " << libs << " libraries, " << seqs << " record files\n";
+  return 0;
+}

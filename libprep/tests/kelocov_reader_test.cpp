@@ -317,6 +317,45 @@ TEST(NcTypes, NcrefsCollectsEveryReference) {
   EXPECT_EQ(ref[3].IREC, -1);
 }
 
+// The main program's order: the referred sections, last first, then the
+// request's own; all weighted with the request's response and added up.
+TEST(NcTypes, ReferredSectionsAddToTheRequestsCovariance) {
+  Job job("referred");
+  job.three_groups();
+  Section own{525, 107, {}};
+  own.head(1, 5010).sub(0, 0, 1, 1);
+  own.cont(0, 0, 0, 0, 0, 0).cont(1e-5, 2e7, 0, 0, 4, 2).values({1.0, 800, 1.0, 801});
+  own.pairs(1, {1e6, 5e6}, {0.01, 0});
+  Section a0{525, 800, {}};
+  a0.head(1, 5010).sub(0, 0, 0, 1).pairs(1, {1e6, 2.1e6, 5e6}, {0.02, 0, 0});
+  Section a1{525, 801, {}};
+  a1.head(1, 5010).sub(0, 0, 0, 1).pairs(1, {1e6, 2.1e6, 5e6}, {0, 0.03, 0});
+  Tape t;
+  const int rown = t.add(own);
+  const int r800 = t.add(a0);
+  const int r801 = t.add(a1);
+  job.use_tape(t);
+  job.request(1, "B10A", 525, 107, rown);
+  job.cache(1, 1.0f, 452);  // from 1.1 MeV on
+  std::int32_t n = 0;
+  job.cov->NCREFS(1, n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ((*job.ncref)[0].IREC, r800);
+  EXPECT_EQ((*job.ncref)[1].IREC, r801);
+  for (int k = n; k >= 1; --k) {
+    const Job::Result r = job.covsect(0, (*job.ncref)[static_cast<std::size_t>(k - 1)].IREC);
+    EXPECT_EQ(r.ICOV, 1);
+  }
+  const Job::Result r = job.covsect(1, rown);
+  EXPECT_EQ(r.ICOV, 1);
+  EXPECT_EQ(r.ITHR, 1);
+  EXPECT_NEAR(job.gcov(1, 1), 0.03, 1e-8);
+  EXPECT_NEAR(job.gcov(1, 2), 0.01, 1e-8);
+  EXPECT_NEAR(job.gcov(2, 2), 0.04, 1e-8);
+  EXPECT_NEAR(job.gcov(3, 2), 0.04, 1e-8);
+  EXPECT_EQ(job.cov->NCI(), 2);
+}
+
 TEST(NcTypes, FirstSubsectionWithoutNcDataEndsTheScan) {
   Job job("ncrefs0");
   job.three_groups();

@@ -306,13 +306,23 @@ TEST(Reacsort, OrderOfTheTable) {
 TEST(SandGrid, Boundaries) {
   std::array<float, plotin::kSandPoints> EB{};
   plotin::SANDGRID(EB);
+  // Each boundary of a decade is the 32-bit product of its mantissa and the
+  // decade's power of ten, which is not always the 32-bit value nearest to
+  // the decimal product (1.05 x 1.0E-4 is not 1.05E-4 in 32 bits).
   const struct {
     int k;
     float e;
-  } cases[] = {{1, 1.0e-4f},   {2, 1.05e-4f}, {45, 9.6e-4f}, {46, 1.0e-3f},
-               {450, 9.6e5f},  {451, 1.0e6f}, {452, 1.1e6f}, {640, 1.99e7f},
-               {641, 2.0e7f}};
-  for (const auto& c : cases) EXPECT_EQ(EB[static_cast<std::size_t>(c.k - 1)], c.e) << c.k;
+    double decimal;
+  } cases[] = {{1, 1.0e-4f, 1.0e-4},         {2, 1.05f * 1.0e-4f, 1.05e-4},
+               {45, 9.6f * 1.0e-4f, 9.6e-4}, {46, 1.0e-3f, 1.0e-3},
+               {450, 9.6f * 1.0e5f, 9.6e5},  {451, 1.0e6f, 1.0e6},
+               {452, 1.1e6f, 1.1e6},         {640, 1.99e7f, 1.99e7},
+               {641, 2.0e7f, 2.0e7}};
+  for (const auto& c : cases) {
+    const float eb = EB[static_cast<std::size_t>(c.k - 1)];
+    EXPECT_EQ(eb, c.e) << c.k;
+    EXPECT_NEAR(eb, c.decimal, 1.0e-6 * c.decimal) << c.k;
+  }
   for (std::size_t k = 1; k < EB.size(); ++k) EXPECT_LT(EB[k - 1], EB[k]) << k;
 }
 
