@@ -44,6 +44,8 @@ struct CollapseCase {
   std::vector<List> lists;  // the NI-type lists of one subsection
   std::array<double, 9> want;
 };
+// Cases are named by their name alone.
+void PrintTo(const CollapseCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<CollapseCase>& collapse_cases() {
   static const std::vector<CollapseCase> cases = {

@@ -58,6 +58,8 @@ struct LimitCase {
   int code;                  // 0: accepted
   std::vector<std::string> message;  // the message lines after the two empty ones
 };
+// Cases are named by their name alone.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<double> pairs_of(int np) {
   std::vector<double> v;
@@ -218,6 +220,8 @@ struct Fatal54 {
   const char* name;
   std::function<void(Section&)> nc;
 };
+// Cases are named by their name alone.
+void PrintTo(const Fatal54& c, std::ostream* os) { *os << c.name; }
 
 class Code54Forms : public ::testing::TestWithParam<Fatal54> {};
 

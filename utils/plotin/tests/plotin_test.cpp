@@ -90,14 +90,20 @@ TEST_P(PlotinGolden, MatchesExpectedFiles) {
   EXPECT_TRUE(out.ok) << out.report;
 
   const fs::path exp = GetParam() / "expected";
+  // A normal end is the one that shows the stop line last; the fixed
+  // failure texts end the run with return code 0 too.
+  const std::string screen = slurp(exp / "SCREEN");
+  const std::string stop = "Stop - Program terminated.\n";
+  const bool normal_end = out.rc == 0 && screen.size() >= stop.size() &&
+                          screen.compare(screen.size() - stop.size(), stop.size(), stop) == 0;
   for (const auto& e : fs::recursive_directory_iterator(exp)) {
     if (!e.is_regular_file() || e.path().extension() != ".NDF") continue;
     const fs::path rel = fs::relative(e.path(), exp);
     if (fs::exists(GetParam() / "in" / rel)) continue;
     std::vector<std::string> problems;
-    const NdfFile f = read_ndf(slurp(out.workdir / rel), problems, out.rc != 0);
+    const NdfFile f = read_ndf(slurp(out.workdir / rel), problems, !normal_end);
     EXPECT_TRUE(problems.empty()) << rel << ":\n" << joined(problems);
-    if (out.rc == 0) {
+    if (normal_end) {
       EXPECT_TRUE(f.tend) << rel;
     }
   }
