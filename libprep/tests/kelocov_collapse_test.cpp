@@ -93,9 +93,9 @@ const std::vector<CollapseCase>& collapse_cases() {
   return cases;
 }
 
-class CollapseByFlag : public ::testing::TestWithParam<CollapseCase> {};
+class KelocovCollapseByFlag : public ::testing::TestWithParam<CollapseCase> {};
 
-TEST_P(CollapseByFlag, GroupCovarianceWorkedOutByHand) {
+TEST_P(KelocovCollapseByFlag, GroupCovarianceWorkedOutByHand) {
   const CollapseCase& c = GetParam();
   Job job(c.name);
   job.three_groups();
@@ -116,12 +116,12 @@ TEST_P(CollapseByFlag, GroupCovarianceWorkedOutByHand) {
   for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(job.ug->SIGU[static_cast<std::size_t>(k - 1)], c.xs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, CollapseByFlag, ::testing::ValuesIn(collapse_cases()),
+INSTANTIATE_TEST_SUITE_P(Flags, KelocovCollapseByFlag, ::testing::ValuesIn(collapse_cases()),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // A reaction without response in group 1 keeps a zero row and column there,
 // and the entry starts at group 2.
-TEST(Collapse, GroupWithoutResponseKeepsZeroCovariance) {
+TEST(KelocovCollapse, GroupWithoutResponseKeepsZeroCovariance) {
   Job job("threshold");
   job.three_groups();
   Section s{2631, 103, {}};
@@ -139,7 +139,7 @@ TEST(Collapse, GroupWithoutResponseKeepsZeroCovariance) {
 
 // A subsection whose first list is LB=6 collapses its second list with the
 // request's own response, not with the one the previous request left.
-TEST(Collapse, FirstCollapseAfterCrossListUsesTheRequestsResponse) {
+TEST(KelocovCollapse, FirstCollapseAfterCrossListUsesTheRequestsResponse) {
   Job job("first_collapse");
   job.three_groups();
   Section a{2631, 103, {}};
@@ -236,7 +236,7 @@ struct CrossJob {
   }
 };
 
-TEST(CrossCovariance, LB6BlockGoesToScratchFileAndBecomesKindTwoEntry) {
+TEST(KelocovCrossCovariance, LB6BlockGoesToScratchFileAndBecomesKindTwoEntry) {
   CrossJob cj;
   Job& job = cj.job;
   common::xsl::XslFile xsl = job.library();
@@ -294,7 +294,7 @@ TEST(CrossCovariance, LB6BlockGoesToScratchFileAndBecomesKindTwoEntry) {
   }
 }
 
-TEST(CrossCovariance, ReferredRequestWithoutEntryWritesNothing) {
+TEST(KelocovCrossCovariance, ReferredRequestWithoutEntryWritesNothing) {
   CrossJob cj;
   Job& job = cj.job;
   common::xsl::XslFile xsl = job.library();
@@ -309,7 +309,7 @@ TEST(CrossCovariance, ReferredRequestWithoutEntryWritesNothing) {
 
 // One block per earlier cached request of the referred reaction, the lower
 // index first; none for the section's own reaction or an unrequested one.
-TEST(CrossCovariance, OneBlockPerEarlierRequestOfTheReferredReaction) {
+TEST(KelocovCrossCovariance, OneBlockPerEarlierRequestOfTheReferredReaction) {
   Job job("two_blocks");
   job.three_groups();
   Section s{9237, 18, {}};

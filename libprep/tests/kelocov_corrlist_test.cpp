@@ -28,7 +28,7 @@ struct DimCase {
   std::string dim;
 };
 
-TEST(Corrlist, MatrixSizeInTheHeading) {
+TEST(KelocovCorrlist, MatrixSizeInTheHeading) {
   for (const DimCase& c : {DimCase{9, 1, "(9*9)    "}, DimCase{12, 3, "(10*10)  "},
                            DimCase{100, 1, "(100*100)"}}) {
     Job job("dim");
@@ -58,7 +58,7 @@ std::vector<std::string> two_groups(Job& job, float cov, std::int32_t& ierr) {
   return corrlist(job, 1, ierr);
 }
 
-TEST(Corrlist, RowsOfTheLowerTriangle) {
+TEST(KelocovCorrlist, RowsOfTheLowerTriangle) {
   Job job("rows");
   std::int32_t ierr = 0;
   const auto out = two_groups(job, -0.005f, ierr);
@@ -76,7 +76,7 @@ TEST(Corrlist, RowsOfTheLowerTriangle) {
   EXPECT_EQ(ierr, 0);
 }
 
-TEST(Corrlist, CoefficientOfExactlyHundredIsAccepted) {
+TEST(KelocovCorrlist, CoefficientOfExactlyHundredIsAccepted) {
   Job job("c100");
   std::int32_t ierr = 0;
   (void)two_groups(job, 0.01f, ierr);
@@ -84,7 +84,7 @@ TEST(Corrlist, CoefficientOfExactlyHundredIsAccepted) {
   EXPECT_EQ(job.log.count(34), 0);
 }
 
-TEST(Corrlist, CoefficientsOutOfRangeRaise34Once) {
+TEST(KelocovCorrlist, CoefficientsOutOfRangeRaise34Once) {
   Job job("c101");
   setup(job, 3);
   for (int k = 1; k <= 3; ++k) job.ug->gcov(k, k) = 0.01f;
@@ -110,7 +110,7 @@ TEST(Corrlist, CoefficientsOutOfRangeRaise34Once) {
 
 // A group that the covariance data leave out: 0.00 %, zero coefficients,
 // and code 33 once.
-TEST(Corrlist, ZeroStandardDeviationRaises33Once) {
+TEST(KelocovCorrlist, ZeroStandardDeviationRaises33Once) {
   Job job("sd0");
   setup(job, 3);
   job.ug->gcov(1, 1) = 0.04f;
@@ -127,7 +127,7 @@ TEST(Corrlist, ZeroStandardDeviationRaises33Once) {
 
 // Twenty coefficients on the first line, twenty on each further line under
 // them, and no empty line after a full one.
-TEST(Corrlist, LongRowsGoOnUnderTheFirstCoefficient) {
+TEST(KelocovCorrlist, LongRowsGoOnUnderTheFirstCoefficient) {
   Job job("long");
   setup(job, 40);
   for (int i = 1; i <= 40; ++i)

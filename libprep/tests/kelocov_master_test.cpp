@@ -123,7 +123,7 @@ const Block* find(const std::vector<Block>& lib, const std::string& name, int ic
 // Every section within the reader's limits gives a kind-1 entry whose
 // matrix is a covariance matrix: symmetric, a non-negative diagonal, and
 // correlations within -1 .. +1.
-TEST(RealCovariance, KindOneMatricesAreCovarianceMatrices) {
+TEST(KelocovRealCovariance, KindOneMatricesAreCovarianceMatrices) {
   NEED_MASTER();
   RealJob job;
   const std::vector<std::string> names = {"FE56P",    "CU63G",    "CU63A", "CU632",
@@ -199,7 +199,7 @@ TEST(RealCovariance, KindOneMatricesAreCovarianceMatrices) {
 
 // The sections the README names as too large for the buffers: code 51, no
 // covariance entry, and the job goes on with the next request.
-TEST(RealCovariance, SectionsBeyondTheBuffersRaise51) {
+TEST(KelocovRealCovariance, SectionsBeyondTheBuffersRaise51) {
   NEED_MASTER();
   RealJob job;
   const int rc = job.run({"NA23G", "B10A", "9346.018", "FE56P"});
@@ -223,7 +223,7 @@ TEST(RealCovariance, SectionsBeyondTheBuffersRaise51) {
 // U-235 capture: its LTY=1 list (ratio to U-235 fission) is taken, the
 // LTY=2 list of its second subsection ends the run with return code 5. The
 // entries made before stay in the library.
-TEST(RealCovariance, Lty2ListOfU235CaptureEndsTheRun) {
+TEST(KelocovRealCovariance, Lty2ListOfU235CaptureEndsTheRun) {
   NEED_MASTER();
   RealJob job;
   const int rc = job.run({"FE56P", "U235G", "CU63G"});

@@ -96,13 +96,13 @@ const std::vector<LimitCase>& limit_cases() {
   return cases;
 }
 
-class BufferChecks : public ::testing::TestWithParam<LimitCase> {};
+class KelocovBufferChecks : public ::testing::TestWithParam<LimitCase> {};
 
 // A failing list ends the section at once: its code is counted and
 // returned, the section gives no covariance, and the list after it in the
 // same subsection is not read (it is not even there: a list head that the
 // reader met would end the run as unreadable).
-TEST_P(BufferChecks, CodeMessageAndEndOfSection) {
+TEST_P(KelocovBufferChecks, CodeMessageAndEndOfSection) {
   const LimitCase& c = GetParam();
   Job job(c.name);
   job.three_groups();
@@ -136,7 +136,7 @@ TEST_P(BufferChecks, CodeMessageAndEndOfSection) {
   EXPECT_EQ(count_lines(job.debug(), "END SUB-SECTION"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, BufferChecks, ::testing::ValuesIn(limit_cases()),
+INSTANTIATE_TEST_SUITE_P(Limits, KelocovBufferChecks, ::testing::ValuesIn(limit_cases()),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -196,7 +196,7 @@ struct Run54 {
   }
 };
 
-TEST(Code54, SecondLty0ListOfTheRunEndsIt) {
+TEST(KelocovCode54, SecondLty0ListOfTheRunEndsIt) {
   Run54 r({nc_section(103, [](Section& s) { lty0(s, 2); }),
            nc_section(104, [](Section& s) { lty0(s, 1); })});
   EXPECT_EQ(r.job.covsect(1, r.recs[0]).ICOV, 1);
@@ -207,7 +207,7 @@ TEST(Code54, SecondLty0ListOfTheRunEndsIt) {
   EXPECT_EQ(r.job.cov->NCI(), 2);
 }
 
-TEST(Code54, EmptyLty0ListLeavesRoomForAnother) {
+TEST(KelocovCode54, EmptyLty0ListLeavesRoomForAnother) {
   Run54 r({nc_section(103, [](Section& s) { lty0(s, 0); }),
            nc_section(104, [](Section& s) { lty0(s, 3); })});
   EXPECT_EQ(r.job.covsect(1, r.recs[0]).ICOV, 1);
@@ -223,9 +223,9 @@ struct Fatal54 {
 // Cases are named by their name alone.
 void PrintTo(const Fatal54& c, std::ostream* os) { *os << c.name; }
 
-class Code54Forms : public ::testing::TestWithParam<Fatal54> {};
+class KelocovCode54Forms : public ::testing::TestWithParam<Fatal54> {};
 
-TEST_P(Code54Forms, EndsTheRun) {
+TEST_P(KelocovCode54Forms, EndsTheRun) {
   Run54 r({nc_section(103, GetParam().nc)});
   EXPECT_EQ(run_ending(r.job, [&] { (void)r.job.covsect(1, r.recs[0]); }), 5);
   EXPECT_EQ(r.job.log.count(54), 1);
@@ -233,14 +233,14 @@ TEST_P(Code54Forms, EndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, Code54Forms,
+    Forms, KelocovCode54Forms,
     ::testing::Values(Fatal54{"nci_51", [](Section& s) { lty0(s, 51); }},
                       Fatal54{"nei_3", [](Section& s) { lty1(s, 1, 3, 2e6, 3e6); }},
                       Fatal54{"lty_2", [](Section& s) { lty1(s, 2, 2, 2e6, 3e6); }},
                       Fatal54{"lty_3", [](Section& s) { lty1(s, 3, 2, 2e6, 3e6); }}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(Code54, FiftyFirstReferredReaction) {
+TEST(KelocovCode54, FiftyFirstReferredReaction) {
   Run54 r({nc_section(103, [](Section& s) { lty0(s, 51); })});
   std::int32_t n = 0;
   EXPECT_EQ(run_ending(r.job, [&] { r.job.cov->NCREFS(1, n); }), 5);
@@ -250,7 +250,7 @@ TEST(Code54, FiftyFirstReferredReaction) {
 
 // An LTY=2 list replaces the range before its form ends the run, as the
 // reader takes the range from every NC-type list that is not LTY=0.
-TEST(Code54, Lty2ListStillReplacesTheRange) {
+TEST(KelocovCode54, Lty2ListStillReplacesTheRange) {
   Run54 r({nc_section(103, [](Section& s) { lty1(s, 2, 2, 2e6, 3e6); })});
   (void)run_ending(r.job, [&] { (void)r.job.covsect(1, r.recs[0]); });
   EXPECT_EQ(r.job.cw->EMIN, 2e6f);
@@ -262,7 +262,7 @@ TEST(Code54, Lty2ListStillReplacesTheRange) {
 // NC-type data
 
 // The ratio to a standard narrows the range of every later response.
-TEST(NcTypes, Lty1ListSetsTheResponseRange) {
+TEST(KelocovNcTypes, Lty1ListSetsTheResponseRange) {
   Run54 r({nc_section(103, [](Section& s) { lty1(s, 1, 2, 2.1e6, 3.1e6); })});
   const Job::Result res = r.job.covsect(1, r.recs[0]);
   EXPECT_EQ(res.ICOV, 1);
@@ -281,7 +281,7 @@ TEST(NcTypes, Lty1ListSetsTheResponseRange) {
 // Every referred reaction of the section: LTY=0 pairs, LTY=1 standards
 // (their covariances in file 33), across NI-type lists in between; the
 // scan ends at the first subsection without NC-type data.
-TEST(NcTypes, NcrefsCollectsEveryReference) {
+TEST(KelocovNcTypes, NcrefsCollectsEveryReference) {
   Job job("ncrefs");
   job.three_groups();
   Section own{2631, 103, {}};
@@ -323,7 +323,7 @@ TEST(NcTypes, NcrefsCollectsEveryReference) {
 
 // The main program's order: the referred sections, last first, then the
 // request's own; all weighted with the request's response and added up.
-TEST(NcTypes, ReferredSectionsAddToTheRequestsCovariance) {
+TEST(KelocovNcTypes, ReferredSectionsAddToTheRequestsCovariance) {
   Job job("referred");
   job.three_groups();
   Section own{525, 107, {}};
@@ -360,7 +360,7 @@ TEST(NcTypes, ReferredSectionsAddToTheRequestsCovariance) {
   EXPECT_EQ(job.cov->NCI(), 2);
 }
 
-TEST(NcTypes, FirstSubsectionWithoutNcDataEndsTheScan) {
+TEST(KelocovNcTypes, FirstSubsectionWithoutNcDataEndsTheScan) {
   Job job("ncrefs0");
   job.three_groups();
   Section s{2631, 103, {}};
@@ -376,7 +376,7 @@ TEST(NcTypes, FirstSubsectionWithoutNcDataEndsTheScan) {
 }
 
 // A referred reaction without a section adds nothing and ends nothing.
-TEST(NcTypes, ReferredSectionMissingFromTheDirectory) {
+TEST(KelocovNcTypes, ReferredSectionMissingFromTheDirectory) {
   Job job("nosect");
   job.three_groups();
   const Job::Result r = job.covsect(0, -1);
@@ -387,7 +387,7 @@ TEST(NcTypes, ReferredSectionMissingFromTheDirectory) {
 // ---------------------------------------------------------------------------
 // The record counter and the listing
 
-TEST(Reader, SubsectionOfFile10IsPassedOver) {
+TEST(KelocovReader, SubsectionOfFile10IsPassedOver) {
   Job job("mf10");
   job.three_groups();
   Section s{2631, 103, {}};
@@ -411,7 +411,7 @@ TEST(Reader, SubsectionOfFile10IsPassedOver) {
   EXPECT_TRUE(has_line(dbg, kIdent + ": MAT1,MF1,MT1=    0  0   0"));
 }
 
-TEST(Reader, EmptySectionAndEmptySubsection) {
+TEST(KelocovReader, EmptySectionAndEmptySubsection) {
   Job job("empty");
   job.three_groups();
   Section none{2631, 102, {}};
@@ -451,7 +451,7 @@ TEST(Reader, EmptySectionAndEmptySubsection) {
   EXPECT_EQ(std::vector<std::string>(it, it + static_cast<long>(want.size())), want);
 }
 
-TEST(Reader, DebuggingListingOfAListAndTheResponses) {
+TEST(KelocovReader, DebuggingListingOfAListAndTheResponses) {
   Job job("listing");
   job.three_groups();
   Section s{2631, 103, {}};
@@ -497,7 +497,7 @@ TEST(Reader, DebuggingListingOfAListAndTheResponses) {
                        " THE 50 % RESPONSE LIMIT LIES BETWEEN THE ENERGIES 2.600E+06 AND 2.700E+06 eV"));
 }
 
-TEST(Reader, CrossListListing) {
+TEST(KelocovReader, CrossListListing) {
   Job job("lb6list");
   job.three_groups();
   Section s{9237, 18, {}};

@@ -191,14 +191,13 @@ void EndfWriter::SPECTAB(std::int32_t MT, std::span<float> Y, std::int32_t N,
       y = y / du;
     }
   }
-  table(MT - 990, MT, Y, NP, E, NS);
+  table(MT - 990, MT, Y.first(static_cast<std::size_t>(N)), NP, E, NS);
 }
 
 void EndfWriter::XSTAB(std::int32_t MAT, std::int32_t MT, std::span<const float> XS,
                        std::int32_t N, std::span<const float> E, std::int32_t NP,
                        std::int32_t& NS) {
-  (void)N;  // the table takes NP - 1 = N values
-  table(MAT, MT, XS, NP, E, NS);
+  table(MAT, MT, XS.first(static_cast<std::size_t>(N)), NP, E, NS);
 }
 
 }  // namespace plotin

@@ -530,6 +530,13 @@ def cases():
     c.rc = 1
     c.files['JOB.NDF'] = small_deck_tpid()
     yield c
+    for name, what in (('library_too_many_blocks', 'THE LIBRARY HOLDS 101 BLOCKS; PLOTIN TAKES 0 TO 100'),
+                       ('library_too_many_groups', 'THE LIBRARY HAS 101 GROUPS; PLOTIN TAKES 1 TO 100')):
+        c = open_failure(name, [missing('JOB.OUT'), missing('JOB.DAT'), missing('JOB.WSP'),
+                                processing('JOB.XSL'),
+                                'I/O FAILURE ON UNIT 4, FILE JOB.XSL: ' + what])
+        c.rc = 1
+        yield c
 
 
 def main(names):

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Seed corpora for the fuzz targets, made at run time: from the layouts and
+# fixtures of the package's sources and tests, and, when ../shared/data is
+# there, from slices of the real master library, evaluations and spectra
+# (nothing of that data is kept in the repository).
+#
+# Usage: fuzz/make_seeds.sh OUT_DIR [FUZZ_BUILD_DIR]
+#   OUT_DIR/<target>/ receives the seeds of each target; with the fuzz build
+#   folder given, its fuzz_seedgen adds the binary seeds (libraries built
+#   from the tests' text forms, framed record files).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:?output directory}"
+build="${2:-}"
+data="$here/../shared/data"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+
+targets=(fuzz_layout_read fuzz_layout_write fuzz_read_free fuzz_deck_scanner fuzz_seq_unit
+         fuzz_tape_unit fuzz_xsl_reader fuzz_kelo_master fuzz_fluxad_lookup)
+for t in "${targets[@]}"; do mkdir -p "$out/$t"; done
+
+# seed TARGET NAME CONTROL_BYTES(printf escapes) [FILE]: the control bytes,
+# then FILE (or standard input).
+seed() {
+  local t="$1" name="$2" ctrl="$3" file="${4:--}"
+  { printf "$ctrl"; cat "$file"; } >"$out/$t/$name"
+}
+
+sources=()
+while IFS= read -r f; do sources+=("$f"); done < <(
+  find "$here/common" "$here/libprep" "$here/adjust" "$here/utils" "$here/testsupport" \
+    -name '*.cpp' -o -name '*.h' | sort)
+
+# Every quoted layout of the sources, unescaped: one per line.
+perl -ne 'while (/"(\((?:[^"\\]|\\.)*)"/g) { my $s = $1; $s =~ s/\\(.)/$1/g; print "$s\n"; }' \
+  "${sources[@]}" | sort -u >"$out/layouts.txt"
+# The layouts of the reads.
+grep -hoE '(layout::read|read_master)\([^;]*' "${sources[@]}" |
+  perl -ne 'while (/"(\((?:[^"\\]|\\.)*)"/g) { my $s = $1; $s =~ s/\\(.)/$1/g; print "$s\n"; }' |
+  sort -u >"$out/read_layouts.txt"
+
+n=0
+while IFS= read -r l; do
+  n=$((n + 1))
+  printf '\x10\x00%s' "$l" >"$out/fuzz_layout_write/layout$n"
+  printf '\x30\x05%s' "$l" >"$out/fuzz_layout_write/layoutmore$n"
+done <"$out/layouts.txt"
+# The writer's round trip: a few numbers' bytes.
+printf '\x01\x00\x00\x00\x00\x00\x00\x00\xf0\x3f' >"$out/fuzz_layout_write/roundtrip1"
+printf '\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00' >"$out/fuzz_layout_write/roundtrip2"
+printf '\x01\x00\xff\xff\xff\xff\xff\xff\xef\x7f' >"$out/fuzz_layout_write/roundtrip3"
+
+# Records for the reads: lines of the decks of the tests and, when present,
+# of the master library and an evaluation with 75-column lines.
+records="$out/records.txt"
+: >"$records"
+decks=()
+while IFS= read -r f; do decks+=("$f"); done < <(find "$here/tests/golden" -path '*/in/*.DAT' | sort)
+for d in "${decks[@]}"; do head -n 12 "$d" >>"$records"; done
+printf '  3\n 12\n' >>"$records"
+if [ -f "$data/master/DOSIM640.DAT" ]; then
+  sed -n '1,4p;44,48p;699,701p' "$data/master/DOSIM640.DAT" >>"$records"
+fi
+na75="$(ls "$data"/endf/*75col* 2>/dev/null | head -n 1 || true)"
+[ -n "$na75" ] && sed -n '1,3p;200,202p' "$na75" >>"$records"
+sort -u "$records" | head -n 60 >"$records.u" && mv "$records.u" "$records"
+
+n=0
+while IFS= read -r l; do
+  m=0
+  while IFS= read -r r; do
+    m=$((m + 1))
+    # Blanks as zeros, the four kinds of targets in turn, eight of them; and
+    # two 64-bit reals with blanks ignored.
+    if (( (m + n) % 3 == 0 )); then
+      printf '\x89%s\n%s' "$l" "$r" >"$out/fuzz_layout_read/read${n}_$m"
+    elif (( (m + n) % 3 == 1 )); then
+      printf '\x20%s\n%s' "$l" "$r" >"$out/fuzz_layout_read/read${n}_$m"
+    fi
+  done <"$records"
+  n=$((n + 1))
+done <"$out/read_layouts.txt"
+
+# Decks: as they are, for both scanners, and with card numbers in columns
+# 73 to 80.
+n=0
+for d in "${decks[@]}"; do
+  n=$((n + 1))
+  seed fuzz_deck_scanner "deck$n" '\x00\x10' "$d"
+  seed fuzz_deck_scanner "deckflux$n" '\x06\x05' "$d"
+  seed fuzz_read_free "deck$n" '\x4c' "$d"
+  if (( n % 4 == 1 )); then
+    awk '{ printf "%-72.72s%08d\n", $0, NR * 10 }' "$d" | seed fuzz_deck_scanner "cards$n" '\x08\x02'
+  fi
+done
+
+if [ -d "$data" ]; then
+  for w in "$data"/spectra/*.WSP; do
+    [ -f "$w" ] || continue
+    head -n 40 "$w" | seed fuzz_read_free "wsp_$(basename "$w" .WSP)" '\x21'
+  done
+  m="$data/master/DOSIM640.DAT"
+  mc="$data/master/DOSIM640-CRLF.DAT"
+  if [ -f "$m" ]; then
+    head -n 60 "$m" | seed fuzz_tape_unit master '\x00'
+    head -n 60 "$mc" | seed fuzz_tape_unit master_crlf '\x01'
+    # The tape head, the first material's files 1 to 3 and the end records.
+    { sed -n '1,260p' "$m"; sed -n '/^.\{66\}  -1 0  0/p' "$m" | head -n 1; } |
+      seed fuzz_kelo_master first_material '\x05'
+    # One MF=3 section from the middle of the tape, then the tape end.
+    { sed -n '1p' "$m"
+      awk 'substr($0,71,2) == " 3" && substr($0,73,3) != "  0" { k = substr($0,67,9);
+             if (k != p) { s++; p = k } } s == 7' "$m"
+      tail -n 1 "$m"; } | seed fuzz_kelo_master middle_section '\x2a'
+    sed -n '1,480p' "$mc" | seed fuzz_kelo_master crlf_head '\x03'
+  fi
+  for e in "$data"/endf/*.endf; do
+    [ -f "$e" ] || continue
+    head -n 40 "$e" | seed fuzz_tape_unit "endf_$(basename "$e" .endf | tr -c 'A-Za-z0-9_\n-' _)" '\x01'
+  done
+fi
+printf '' | seed fuzz_tape_unit empty '\x00'
+printf 'NO LINE END AT THE END' | seed fuzz_tape_unit no_line_end '\x01'
+
+if [ -n "$build" ] && [ -x "$build/fuzz/fuzz_seedgen" ]; then
+  "$build/fuzz/fuzz_seedgen" "$here/tests/golden" "$out" >/dev/null
+fi
+rm -f "$out/layouts.txt" "$out/read_layouts.txt" "$records"
+
+for t in "${targets[@]}"; do
+  echo "seeds: $t $(find "$out/$t" -type f | wc -l)"
+done
