@@ -64,8 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layout::detail::parse(fmt, p);
   check_program(p);
   // The cached program is the same program.
-  const Program& cached = layout::detail::compiled(fmt);
-  FUZZ_CHECK(cached.ops.size() == p.ops.size() && cached.texts == p.texts);
+  {
+    layout::detail::ProgramUse use;
+    const Program& cached = use.program(fmt);
+    FUZZ_CHECK(cached.ops.size() == p.ops.size() && cached.texts == p.texts);
+  }
+  FUZZ_CHECK(layout::detail::ProgramUse::cached() <= layout::detail::ProgramUse::kCacheMax);
 
   fuzz::TargetSet t((c >> 1) & 7, c >> 4);
   (void)layout::read_items(record, fmt, blanks, t.list);

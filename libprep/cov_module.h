@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/layout/layout.h"
 #include "libprep/covariance.h"
 #include "libprep/detxs.h"
 #include "libprep/kelodims.h"
@@ -27,6 +28,24 @@ class TapeUnit;
 namespace kelo {
 
 using ResLimits = std::array<std::int32_t, kResLimits>;
+
+// The debugging unit: the listing, or the null device when no debugging
+// output was asked for. Most of what the reader writes goes there, and the
+// lists of a large section are long, so nothing is formatted for the null
+// device.
+class DebugOut {
+ public:
+  explicit DebugOut(io::TextUnit& unit);
+  bool live() const { return live_; }
+  template <class... A>
+  void write(std::string_view fmt, const A&... args) {
+    if (live_) layout::write(unit_, fmt, args...);
+  }
+
+ private:
+  io::TextUnit& unit_;
+  bool live_;
+};
 
 // ---------------------------------------------------------------------------
 // The COVCOLL module: the shared collapse of CWORK into GCOV, used for the
@@ -152,7 +171,7 @@ class Mf33Reader final : public CovarianceSteps {
   // The request whose response weights the section in hand: the request
   // itself, or for a referred section (IDX 0) the request being processed.
   std::int32_t weighted(std::int32_t IDX) const { return IDX > 0 ? IDX : current_; }
-  void list_ni(io::TextUnit& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,
+  void list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,
                std::int32_t N, std::int32_t NER, std::int32_t NEC, std::int32_t MAT,
                std::int32_t MT, std::int32_t MAT1, std::int32_t MT1);
   void write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std::int32_t NCOL,

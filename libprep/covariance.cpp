@@ -38,14 +38,16 @@ std::int32_t standard_cov_file(float xmfs) {
 
 // Energies or diagonal values twelve to a line, each line led by the number
 // of its first value.
-void list_numbered(io::TextUnit& dbg, std::span<const float> v) {
+void list_numbered(DebugOut& dbg, std::span<const float> v) {
   for (std::size_t i = 0; i < v.size(); i += 12) {
     const std::size_t n = std::min<std::size_t>(12, v.size() - i);
-    layout::write(dbg, "(I5,\":  \",1P,12E10.3)", static_cast<int>(i + 1), v.subspan(i, n));
+    dbg.write("(I5,\":  \",1P,12E10.3)", static_cast<int>(i + 1), v.subspan(i, n));
   }
 }
 
 }  // namespace
+
+DebugOut::DebugOut(io::TextUnit& unit) : unit_(unit), live_(!io::is_null_device(unit.name())) {}
 
 io::TapeUnit& Mf33Reader::tape() { return job_.fine.units.tape(kUnitMaster); }
 io::TextUnit& Mf33Reader::out(std::int32_t unit) { return job_.fine.units.text(unit); }
@@ -148,18 +150,18 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
   // A referred reaction whose section the directory does not hold adds
   // nothing.
   if (IREC < 0) return;
-  io::TextUnit& dbg = out(IDBG);
+  DebugOut dbg(out(IDBG));
   const USERGRP& ug = job_.fine.ug;
   std::int32_t R = IREC;
 
   std::int32_t NL = 0, MAT = 0, MT = 0;
   get(R, "(55X,I11,I4,2X,I3)", NL, MAT, MT);
   ++R;
-  layout::write(dbg, "(//\" NUMBER OF SUBSECTIONS: NL =\",I3)", NL);
+  dbg.write("(//\" NUMBER OF SUBSECTIONS: NL =\",I3)", NL);
 
   for (std::int32_t I = 1; I <= NL; ++I) {
     job_.progress.TICKER();
-    layout::write(dbg, "(////1X,53(\"-\"),\" SUB-SECTION NO.:\",I3,1X,53(\"-\"))", I);
+    dbg.write("(////1X,53(\"-\"),\" SUB-SECTION NO.:\",I3,1X,53(\"-\"))", I);
     float XMF1 = 0.0f, XLFS1 = 0.0f;
     std::int32_t MAT1 = 0, MT1 = 0, NC = 0, NI = 0;
     get(R, "(2F11.0,4I11)", XMF1, XLFS1, MAT1, MT1, NC, NI);
@@ -167,17 +169,17 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
     const std::int32_t MF1 = nearest(XMF1);
     const std::int32_t LFS1 = nearest(XLFS1);
     if (MF1 == 10) {
-      layout::write(dbg, "(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MT1,LFS1=\",I5,I3,I4)",
+      dbg.write("(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MT1,LFS1=\",I5,I3,I4)",
                     MAT1, MT1, LFS1);
     } else {
-      layout::write(dbg, "(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MF1,MT1=\",I5,I3,I4)",
+      dbg.write("(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MF1,MT1=\",I5,I3,I4)",
                     MAT1, MF1, MT1);
     }
     if (MAT1 == 0) MAT1 = MAT;
     if (MT1 == 0) MT1 = MT;
-    layout::write(dbg, "(\" NUMBER OF \",A,\"-TYPE SUB-SUBSECTIONS\",18X,\":\",I5)", "NC", NC,
+    dbg.write("(\" NUMBER OF \",A,\"-TYPE SUB-SUBSECTIONS\",18X,\":\",I5)", "NC", NC,
                   "NI", NI);
-    layout::write(dbg, "(1X,127(\"-\"))");
+    dbg.write("(1X,127(\"-\"))");
     for (std::int32_t J = 1; J <= NC; ++J) NCSUBSEC(IDBG, R, J);
     for (std::int32_t J = 1; J <= NI; ++J) {
       std::int32_t IERR = 0;
@@ -185,7 +187,7 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
       IER = std::max(IER, IERR);
       if (IERR > 0) return;
     }
-    layout::write(dbg, "(1X,53(\"-\"),\" END SUB-SECTION:\",I3,1X,53(\"-\"))", I);
+    dbg.write("(1X,53(\"-\"),\" END SUB-SECTION:\",I3,1X,53(\"-\"))", I);
   }
 
   // A section that collapsed nothing (no NI-type list, or LB=6 lists only)
@@ -194,17 +196,17 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
   coll_.ensure_response(weighted(IDX), ITHR, ires_);
   PRLIMIT(job_.fine.sd, out(kUnitList), ires_);
 
-  layout::write(dbg,
+  dbg.write(
                 "(////1X,52(\"-\"),\" RESPONSE CALCULATIONS \",52(\"-\")//5X,\"GROUP-NUMBER\",5X,"
                 "\"ENERGY-BOUNDARIES (eV)\",10X,\"RESPONSE (Bq)\"/)");
   float total = 0.0f;
   for (std::int32_t K = std::max(ITHR, 1); K <= ug.NG; ++K) {
     const double r = ug.RSUM[at(K - 1)];
-    layout::write(dbg, "(I12,1P,E17.3,\" - \",1P,E10.3,1P,D22.3)", K, ug.EGRP[at(K - 1)],
+    dbg.write("(I12,1P,E17.3,\" - \",1P,E10.3,1P,D22.3)", K, ug.EGRP[at(K - 1)],
                   ug.EGRP[at(K)], r);
     total = static_cast<float>(static_cast<double>(total) + r);
   }
-  layout::write(dbg, "(/1X,1P,E28.3,\" - \",1P,E10.3,1P,D22.3)", ug.EGRP[0], ug.EGRP[at(ug.NG)],
+  dbg.write("(/1X,1P,E28.3,\" - \",1P,E10.3,1P,D22.3)", ug.EGRP[0], ug.EGRP[at(ug.NG)],
                 total);
   ICOV = 1;
 }
@@ -213,13 +215,13 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
 // NCSUBSEC
 
 void Mf33Reader::NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J) {
-  io::TextUnit& dbg = out(IDBG);
+  DebugOut dbg(out(IDBG));
   COVWORK& cw = job_.cw;
   job_.progress.TICKER();
-  layout::write(dbg, "(////1X,51(\"-\"),\" NC-S.S.:\",I3,8(\"-\"))", J);
+  dbg.write("(////1X,51(\"-\"),\" NC-S.S.:\",I3,8(\"-\"))", J);
   get(R, "(33X,I11)", cw.LTY);
   ++R;
-  layout::write(dbg, "(22X,I11)", cw.LTY);
+  dbg.write("(22X,I11)", cw.LTY);
   if (cw.LTY == 0) {
     // One LTY=0 list per run: a second one, wherever it stands, ends it.
     if (nci_ != 0) fatal54();
@@ -247,11 +249,11 @@ void Mf33Reader::NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J) {
     // the run.
     cw.EMIN = v[2];
     cw.EMAX = v[at(std::clamp(2 * NEI, 0, 5))];
-    layout::write(dbg, "(\" STANDARD MATERIAL (MATS)\",27X,\":\",I5)", MATS);
-    layout::write(dbg, "(\" STANDARD REACTION TYPE (MTS)\",23X,\":\",I5/1X,72(\"-\"))", MTS);
+    dbg.write("(\" STANDARD MATERIAL (MATS)\",27X,\":\",I5)", MATS);
+    dbg.write("(\" STANDARD REACTION TYPE (MTS)\",23X,\":\",I5/1X,72(\"-\"))", MTS);
     if (cw.LTY != 1) fatal54();
   }
-  layout::write(dbg, "(1X,50(\"-\"),\" EOF S.S.:\",I3,8(\"-\"))", J);
+  dbg.write("(1X,50(\"-\"),\" EOF S.S.:\",I3,8(\"-\"))", J);
 }
 
 // ---------------------------------------------------------------------------
@@ -261,20 +263,20 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
                           std::int32_t MAT, std::int32_t MT, std::int32_t MAT1, std::int32_t MF1,
                           std::int32_t MT1, std::int32_t LFS1, std::int32_t& ITHR,
                           ResLimits& IRES, std::int32_t& IERR) {
-  io::TextUnit& dbg = out(IDBG);
+  DebugOut dbg(out(IDBG));
   COVWORK& cw = job_.cw;
   job_.progress.TICKER();
-  layout::write(dbg, "(////1X,57(\"-\"),\" NI-S.S.:\",I3,1X,57(\"-\")/)", J);
+  dbg.write("(////1X,57(\"-\"),\" NI-S.S.:\",I3,1X,57(\"-\")/)", J);
 
   std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
   if (MF1 != 0 && MF1 != 3) {
-    layout::write(dbg,
+    dbg.write(
                   "(\" THE PROGRAM KELO DOES NOT PROCESS THE FILE    MF  =\",I5/\" FINAL EXCITED "
                   "STATE OF THE RESIDUAL NUCLEUS:  LFS =\",I5)",
                   MF1, LFS1);
     get(R, "(22X,4I11)", LT, LB, NT, NP);
     R += 1 + list_lines(NT);
-    layout::write(dbg, "(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
+    dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
     IERR = 0;
     return;
   }
@@ -283,19 +285,19 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
   ++R;
   std::int32_t NEC = 0;
   if ((LB >= 0 && LB <= 4) || LB == 8) {
-    layout::write(dbg,
+    dbg.write(
                   "(\" NUMBER OF PAIRS IN THE SECOND ARRAY:    LT =\",I5/\" FLAG TO DETERMINE "
                   "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
                   "=\",I5/\" TOTAL NUMBER OF DATA PAIRS:             NP =\",I5)",
                   LT, LB, NT, NP);
   } else if (LB == 5) {
-    layout::write(dbg,
+    dbg.write(
                   "(\" SYMMETRY FLAG:                          LS =\",I5/\" FLAG TO DETERMINE "
                   "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
                   "=\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   NE =\",I5)",
                   LT, LB, NT, NP);
   } else if (LB == 6) {
-    layout::write(dbg,
+    dbg.write(
                   "(\" FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =\",I5/\" TOTAL NUMBER INPUT "
                   "VALUES:              NT  =\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   "
                   "NER =\",I5)",
@@ -470,13 +472,13 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
     for (std::int32_t s = 0; s < NS; ++s) write_sc4(IDX, LIST[at(s)], N, NCOL, NSET);
   }
 
-  list_ni(dbg, LB, LT, NP, N, NP, NEC, MAT, MT, MAT1, MT1);
-  layout::write(dbg, "(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
+  if (dbg.live()) list_ni(dbg, LB, LT, NP, N, NP, NEC, MAT, MT, MAT1, MT1);
+  dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
 
   if (LB != 6) coll_.COVCOLL(J, LB, ITHR, weighted(IDX), IRES);
 }
 
-void Mf33Reader::list_ni(io::TextUnit& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,
+void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,
                          std::int32_t N, std::int32_t NER, std::int32_t NEC, std::int32_t MAT,
                          std::int32_t MT, std::int32_t MAT1, std::int32_t MT1) {
   const COVWORK& cw = job_.cw;
@@ -490,19 +492,19 @@ void Mf33Reader::list_ni(io::TextUnit& dbg, std::int32_t LB, std::int32_t LT, st
     for (std::int32_t i = 1; i <= N; ++i) {
       const std::int32_t nc = triangle ? i : ncol;
       for (std::int32_t j = 1; j <= nc; ++j) row[at(j - 1)] = cw.cwork(i, j);
-      layout::write(dbg, "(I5,\":  \",1P,12E10.3/(1P,E18.3,1P,11E10.3))", i,
+      dbg.write("(I5,\":  \",1P,12E10.3/(1P,E18.3,1P,11E10.3))", i,
                     std::span<const float>(row.data(), at(std::max(nc, 0))));
     }
   };
   auto lower_triangle = [&]() {
-    layout::write(dbg, "(/\" COVARIANCE MATRIX\",20X,\"LOWER TRIANGLE\"/)");
+    dbg.write("(/\" COVARIANCE MATRIX\",20X,\"LOWER TRIANGLE\"/)");
     rows(true, 0);
   };
   auto table = [&](std::string_view which, std::int32_t from, std::int32_t n) {
-    layout::write(dbg, "(/\" E(\",A,\") TABLE:\"/)", which);
+    dbg.write("(/\" E(\",A,\") TABLE:\"/)", which);
     energies(from, n);
   };
-  layout::write(dbg, "(//\" ENERGY BOUNDARIES (IN eV)\"/)");
+  dbg.write("(//\" ENERGY BOUNDARIES (IN eV)\"/)");
   if (LB == 3 || LB == 4) {
     table("k", 0, NP - LT);
     table("l", std::max(NP - LT, 0), LT);
@@ -510,7 +512,7 @@ void Mf33Reader::list_ni(io::TextUnit& dbg, std::int32_t LB, std::int32_t LT, st
   } else if (LB == 6) {
     table("k", 0, NER);
     table("l", std::max(NER, 0), NEC);
-    layout::write(dbg,
+    dbg.write(
                   "(/\" CROSS-COVARIANCE MATRIX\",9X,\"ROWS: MAT=\",I5,\" MT=\",I4,9X,\"COLUMNS: "
                   "MAT=\",I5,\" MT=\",I4/)",
                   MAT, MT, MAT1, MT1);
@@ -518,7 +520,7 @@ void Mf33Reader::list_ni(io::TextUnit& dbg, std::int32_t LB, std::int32_t LT, st
   } else {
     energies(0, NP);
     if (LB == 1 || LB == 8) {
-      layout::write(dbg,
+      dbg.write(
                     "(/\" COVARIANCE MATRIX\",20X,\"MAIN DIAGONAL (OFF-DIAGONAL\",\" ELEMENTS = "
                     "0)\"/)");
       std::array<float, kCworkMax> diag{};

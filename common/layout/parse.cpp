@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "common/layout/program.h"
 
@@ -23,7 +24,7 @@ class Parser {
   Parser(std::string_view text, Program& out) : s_(text), p_(out) {}
 
   void run() {
-    items(0);
+    items();
     unwrap_outer_group();
     find_reversion();
   }
@@ -119,20 +120,31 @@ class Parser {
     }
   }
 
-  void items(int depth) {
-    if (depth > p_.max_depth) p_.max_depth = depth;
+  // The groups are kept on a stack of their own rather than by recursion, so
+  // that no nesting, however deep, can exhaust the machine's stack.
+  void items() {
+    std::vector<std::size_t> open;  // the GroupBegin of each open group
+    auto close_group = [this, &open] {
+      const std::size_t begin = open.back();
+      open.pop_back();
+      Op end;
+      end.kind = OpKind::GroupEnd;
+      end.link = static_cast<std::int32_t>(begin);
+      p_.ops[begin].link = static_cast<std::int32_t>(p_.ops.size());
+      push(end);
+    };
     for (;;) {
       skip_blanks();
       while (peek() == ',') {
         ++i_;
         skip_blanks();
       }
-      if (at_end()) return;
+      if (at_end()) break;
       char c = peek();
       if (c == ')') {
         ++i_;
-        if (depth > 0) return;
-        continue;  // a stray parenthesis: nothing to close
+        if (!open.empty()) close_group();
+        continue;  // else a stray parenthesis: nothing to close
       }
       int sign = 1;
       if (c == '+' || c == '-') {
@@ -142,7 +154,7 @@ class Parser {
       std::int32_t count = number();
       bool counted = count >= 0;
       skip_blanks();
-      if (at_end()) return;
+      if (at_end()) break;
       c = upper(peek());
       Op op;
       op.rep = counted ? count : 1;
@@ -158,14 +170,9 @@ class Parser {
           ++i_;
           op.kind = OpKind::GroupBegin;
           op.counted = counted;
-          std::size_t begin = p_.ops.size();
+          open.push_back(p_.ops.size());
           push(op);
-          items(depth + 1);
-          Op end;
-          end.kind = OpKind::GroupEnd;
-          end.link = static_cast<std::int32_t>(begin);
-          p_.ops[begin].link = static_cast<std::int32_t>(p_.ops.size());
-          push(end);
+          if (static_cast<int>(open.size()) > p_.max_depth) p_.max_depth = static_cast<int>(open.size());
           break;
         }
         case '\'':
@@ -273,6 +280,8 @@ class Parser {
           break;
       }
     }
+    // Groups the text leaves open end with it.
+    while (!open.empty()) close_group();
   }
 
   // "(I3,F5.1)" and "I3,F5.1" are the same layout: a single uncounted group
@@ -315,7 +324,13 @@ struct Cache {
   std::unordered_map<std::string_view, std::unique_ptr<Program>> map;
   std::array<const Program*, 4> recent{};
   std::size_t next = 0;
+  int users = 0;  // ProgramUse objects alive on the thread
 };
+
+Cache& cache() {
+  thread_local Cache c;
+  return c;
+}
 
 }  // namespace
 
@@ -329,29 +344,39 @@ void parse(std::string_view layout, Program& out) {
   Parser(out.key, out).run();
 }
 
-const Program& compiled(std::string_view layout) {
-  thread_local Cache cache;
+ProgramUse::ProgramUse() { ++cache().users; }
+ProgramUse::~ProgramUse() { --cache().users; }
+
+std::size_t ProgramUse::cached() { return cache().map.size(); }
+
+const Program& ProgramUse::program(std::string_view layout) {
+  Cache& c = cache();
   // The same few layouts come again and again: look at the last ones first,
   // comparing the text itself (a layout may be built in a reused buffer).
-  for (const Program* p : cache.recent) {
+  for (const Program* p : c.recent) {
     if (p != nullptr && p->key.size() == layout.size() &&
         std::memcmp(p->key.data(), layout.data(), layout.size()) == 0) {
       return *p;
     }
   }
   const Program* found;
-  auto it = cache.map.find(layout);
-  if (it != cache.map.end()) {
+  auto it = c.map.find(layout);
+  if (it != c.map.end()) {
     found = it->second.get();
   } else {
+    // Only this use is alive: no program of the cache is held by anyone.
+    if (c.map.size() >= kCacheMax && c.users == 1) {
+      c.map.clear();
+      c.recent.fill(nullptr);
+    }
     auto prog = std::make_unique<Program>();
     parse(layout, *prog);
     found = prog.get();
     std::string_view key = prog->key;
-    cache.map.emplace(key, std::move(prog));
+    c.map.emplace(key, std::move(prog));
   }
-  cache.recent[cache.next] = found;
-  cache.next = (cache.next + 1) % cache.recent.size();
+  c.recent[c.next] = found;
+  c.next = (c.next + 1) % c.recent.size();
   return *found;
 }
 

@@ -64,9 +64,32 @@ struct Program {
   int max_depth = 0;        // deepest nesting of groups
 };
 
-// The program of a layout, parsed on first use and kept for the life of the
-// thread (the programs' layouts are a fixed, small set).
-const Program& compiled(std::string_view layout);
+// The most steps one write or read may take: an operation carried out, a
+// column passed over, a character of a quoted text, a record ended. The
+// programs' writes take some thousands at most; only counts that make no
+// sense (groups of a million repeats nested in one another) come near it,
+// and such a layout must neither hang the program nor fill its memory.
+inline constexpr std::int64_t kStepMax = std::int64_t{1} << 24;
+
+// The programs of the layouts in use on this thread. The programs' own
+// layouts are a fixed, small set, each parsed on first use and kept; layouts
+// made at run time could make the cache grow without end, so when it is full
+// it is emptied, but only by a write or read that no other one on this thread
+// encloses (a sink may itself write while it takes a record, and the outer
+// write still holds its program).
+class ProgramUse {
+ public:
+  ProgramUse();
+  ~ProgramUse();
+  ProgramUse(const ProgramUse&) = delete;
+  ProgramUse& operator=(const ProgramUse&) = delete;
+  // The program of a layout, valid while this object lives.
+  const Program& program(std::string_view layout);
+
+  // Programs kept before the cache is emptied.
+  static constexpr std::size_t kCacheMax = 4096;
+  static std::size_t cached();  // programs in the cache of this thread (tests)
+};
 
 // Parses without caching (exposed for the tests of the parser's corners).
 void parse(std::string_view layout, Program& out);

@@ -319,7 +319,8 @@ bool read_int_field(std::string_view field, Blanks blanks, std::int32_t& value) 
 
 bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
                 std::span<const Target> targets) {
-  const Program& prog = detail::compiled(layout);
+  detail::ProgramUse use;
+  const Program& prog = use.program(layout);
   struct Frame {
     std::int32_t begin;
     std::int32_t left;
@@ -344,7 +345,10 @@ bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
 
   // One record is all there is: the read ends at the end of the layout or
   // at a '/', and targets beyond that keep their values.
+  std::int64_t steps = 0;
   while (pc < nops && idx < n) {
+    // A layout past its steps is no layout a record can be read with.
+    if (++steps > detail::kStepMax) return false;
     const Op& op = ops[pc];
     if (op.is_data()) {
       for (std::int32_t r = 0; r < op.rep && idx < n; ++r) {

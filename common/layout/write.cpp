@@ -289,7 +289,15 @@ void put_expo(Record& rec, double x, int w, int d, int e, int k, char letter) {
     n.fp = dig;
     n.nf = nsig;
   }
-  char ex[24];
+  // The letter, the sign and the digits; Ew.dEe asks for e digits, however
+  // many that is.
+  char small_ex[24];
+  std::string big_ex;
+  char* ex = small_ex;
+  if (e + 2 > static_cast<int>(sizeof small_ex)) {
+    big_ex.resize(static_cast<std::size_t>(e) + 2);
+    ex = big_ex.data();
+  }
   int ae = expo < 0 ? -expo : expo;
   int ndx = ae >= 1000 ? 4 : ae >= 100 ? 3 : ae >= 10 ? 2 : 1;
   if (ae >= 10000) ndx = 5;
@@ -479,7 +487,8 @@ class PoolLease {
 }  // namespace
 
 void write_items(Sink& sink, std::string_view layout, std::span<const Item> items) {
-  const Program& prog = detail::compiled(layout);
+  detail::ProgramUse use;
+  const Program& prog = use.program(layout);
   thread_local BufferPool pool;
   PoolLease lease(pool);
   Record rec(lease.buf());
@@ -500,8 +509,11 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
   std::size_t pc = 0;
   int scale = 0;
   bool took_item = false;  // since the layout started or last went round
+  std::int64_t steps = 0;
 
   for (;;) {
+    // A layout past its steps stops as if its items had run out.
+    if (++steps > detail::kStepMax) goto done;
     if (pc == nops) {
       // A layout without data codes cannot take the items: stop rather
       // than go round for ever.
@@ -524,23 +536,31 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
     switch (op.kind) {
       case OpKind::Literal:
         for (std::int32_t r = 0; r < op.rep; ++r) {
+          steps += 1 + op.len;
+          if (steps > detail::kStepMax) goto done;
           rec.put(prog.texts.data() + op.link, static_cast<std::size_t>(op.len));
         }
         break;
       case OpKind::Skip:
+        // Columns passed over count: a record is as long as they make it.
+        steps += op.d;
         rec.skip(static_cast<std::size_t>(op.d));
+        break;
+      case OpKind::Tab:
+        steps += op.d;
+        rec.tab(static_cast<std::size_t>(op.d));
         break;
       case OpKind::Back:
         rec.back(static_cast<std::size_t>(op.d));
-        break;
-      case OpKind::Tab:
-        rec.tab(static_cast<std::size_t>(op.d));
         break;
       case OpKind::Scale:
         scale = op.d;
         break;
       case OpKind::Slash:
-        for (std::int32_t r = 0; r < op.rep; ++r) rec.end(sink, false);
+        for (std::int32_t r = 0; r < op.rep; ++r) {
+          if (++steps > detail::kStepMax) goto done;
+          rec.end(sink, false);
+        }
         break;
       case OpKind::Colon:
         if (idx == nitems) goto done;

@@ -48,7 +48,7 @@ struct RealJob {
   }
   // The tape and the spectrum are linked into the working directory, not
   // copied; the directory file the job builds goes there too.
-  int run(const std::vector<std::string>& requests) {
+  int run(const std::vector<std::string>& requests, bool debug = true) {
     const std::vector<double> e = bounds();
     fs::create_symlink(kMaster, dir / "MASTER.DAT");
     fs::create_symlink(kSpectrum, dir / "JOB.WSP");
@@ -59,7 +59,7 @@ struct RealJob {
     for (double x : e) d << x << "\n";
     d << "END\n";
     std::ofstream(dir / "JOB.DAT", std::ios::binary) << d.str();
-    std::istringstream keyboard("MASTER\nJOB\nD\nY\n\n");
+    std::istringstream keyboard(std::string("MASTER\nJOB\nD\n") + (debug ? "Y" : "N") + "\n\n");
     std::ostringstream out;
     io::System sys(keyboard, out, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir);
     rc = kelo::run(sys);
@@ -202,7 +202,8 @@ TEST(KelocovRealCovariance, KindOneMatricesAreCovarianceMatrices) {
 TEST(KelocovRealCovariance, SectionsBeyondTheBuffersRaise51) {
   NEED_MASTER();
   RealJob job;
-  const int rc = job.run({"NA23G", "B10A", "9346.018", "FE56P"});
+  // Without debugging output: the messages go to the listing all the same.
+  const int rc = job.run({"NA23G", "B10A", "9346.018", "FE56P"}, false);
   EXPECT_EQ(rc, 5) << job.screen;
   const auto lst = job.listing();
   EXPECT_EQ(count_lines(lst, " ??? 51 ??? PROGRAM/LIBRARY ERROR: I/O BUFFER OVERFLOW"), 3);
@@ -212,6 +213,7 @@ TEST(KelocovRealCovariance, SectionsBeyondTheBuffersRaise51) {
   EXPECT_EQ(count_lines(lst, " NO OF COVARIANCE POINTS= 15931 >  2000"), 1);
   EXPECT_EQ(count_lines(lst, " NO OF COVARIANCE POINTS=  4095 >  2000"), 1);
   EXPECT_EQ(count_lines(lst, " NO OF COVARIANCE POINTS=  2401 >  2000"), 1);
+  EXPECT_EQ(count_lines(lst, " NUMBER OF SUBSECTIONS: NL ="), 0);
   const auto lib = library(job.dir);
   for (const char* name : {"NA23G   ", "B10A    ", "9346.018"}) {
     EXPECT_EQ(find(lib, name, 0), nullptr) << name;
