@@ -27,8 +27,8 @@ std::int32_t coefficient(float v) {
 
 }  // namespace
 
-void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug,
-              std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) {
+void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, std::int32_t ITHR,
+              std::int32_t NG, std::int32_t& IERR) {
   ITHR = std::max(ITHR, 1);
   const std::int32_t NN = NG - ITHR + 1;
   const std::string DIM = NN <= 9    ? layout::format1("(\"(\",I1,\"*\",I1,\")    \")", NN, NN)
@@ -60,8 +60,8 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug,
       if (c < -100 || c > 100) bad = true;
       C.push_back(c);
     }
-    layout::write(listing, "(I4,1P,2E10.3,0P,2P,F8.2,I7,19I4,:/(I39,19I4))", I,
-                  ug.EGRP[at(I - 1)], ug.SIGU[at(I - 1)], si, C);
+    layout::write(listing, "(I4,1P,2E10.3,0P,2P,F8.2,I7,19I4,:/(I39,19I4))", I, ug.EGRP[at(I - 1)],
+                  ug.SIGU[at(I - 1)], si, C);
   }
 
   if (zero) {

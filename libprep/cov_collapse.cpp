@@ -57,8 +57,7 @@ void CovCollapse::COVCOLL(std::int32_t J, std::int32_t LB, std::int32_t& ITHR, s
   collapse(ithrc_, 0, LB, j0_, j0_, ug.RSUM);
 }
 
-void CovCollapse::CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1,
-                           std::int32_t N2) {
+void CovCollapse::CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1, std::int32_t N2) {
   FineGroupJob& f = job_.fine;
   SANDDATA& sd = f.sd;
   USERGRP& ug = f.ug;

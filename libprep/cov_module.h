@@ -82,8 +82,8 @@ class CovCollapse {
   // from fine group JR; columns on ECOV(O + 1 ..) with the column response
   // XSF from JC, normalised by the column group responses colresp (K2 at
   // colresp[K2 - 1]).
-  void collapse(std::int32_t KS, std::int32_t O, std::int32_t LB, std::int32_t JR,
-                std::int32_t JC, std::span<const double> colresp);
+  void collapse(std::int32_t KS, std::int32_t O, std::int32_t LB, std::int32_t JR, std::int32_t JC,
+                std::span<const double> colresp);
 
   // Column group cross sections (SIGUC) and the unshielded group cross
   // sections of LB=8 (SIGU0), group K at [K - 1].
@@ -120,8 +120,8 @@ class CovCollapse {
 // with the group cross sections SIGU and the standard deviations in percent,
 // and checks it: IERR is raised to 33 when a standard deviation is zero, to
 // 34 when a coefficient lies outside -100 .. +100 (each counted once).
-void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug,
-              std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR);
+void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, std::int32_t ITHR,
+              std::int32_t NG, std::int32_t& IERR);
 
 // ---------------------------------------------------------------------------
 // The MF=33 reader, the program's covariance module.
@@ -134,8 +134,7 @@ class Mf33Reader final : public CovarianceSteps {
   void COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
                std::int32_t& ICOV, std::int32_t& IER) override;
   void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) override;
-  void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1,
-                std::int32_t N2) override {
+  void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1, std::int32_t N2) override {
     coll_.CROSSCOV(IDX1, IDX2, N1, N2);
   }
 
@@ -171,9 +170,9 @@ class Mf33Reader final : public CovarianceSteps {
   // The request whose response weights the section in hand: the request
   // itself, or for a referred section (IDX 0) the request being processed.
   std::int32_t weighted(std::int32_t IDX) const { return IDX > 0 ? IDX : current_; }
-  void list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,
-               std::int32_t N, std::int32_t NER, std::int32_t NEC, std::int32_t MAT,
-               std::int32_t MT, std::int32_t MAT1, std::int32_t MT1);
+  void list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP, std::int32_t N,
+               std::int32_t NER, std::int32_t NEC, std::int32_t MAT, std::int32_t MT,
+               std::int32_t MAT1, std::int32_t MT1);
   void write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std::int32_t NCOL,
                  std::int32_t NSET);
 

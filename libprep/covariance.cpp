@@ -138,8 +138,8 @@ void Mf33Reader::NCREFS(std::int32_t IDX, std::int32_t& N) {
 // ---------------------------------------------------------------------------
 // COVSECT
 
-void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
-                         std::int32_t& ITHR, std::int32_t& ICOV, std::int32_t& IER) {
+void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
+                         std::int32_t& ICOV, std::int32_t& IER) {
   ICOV = 0;
   if (IDX > 0 && IDX != current_) {
     current_ = IDX;
@@ -169,16 +169,15 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
     const std::int32_t MF1 = nearest(XMF1);
     const std::int32_t LFS1 = nearest(XLFS1);
     if (MF1 == 10) {
-      dbg.write("(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MT1,LFS1=\",I5,I3,I4)",
-                    MAT1, MT1, LFS1);
+      dbg.write("(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MT1,LFS1=\",I5,I3,I4)", MAT1, MT1,
+                LFS1);
     } else {
-      dbg.write("(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MF1,MT1=\",I5,I3,I4)",
-                    MAT1, MF1, MT1);
+      dbg.write("(\" SUBSECTION IDENTIFICATION\",26X,\": MAT1,MF1,MT1=\",I5,I3,I4)", MAT1, MF1,
+                MT1);
     }
     if (MAT1 == 0) MAT1 = MAT;
     if (MT1 == 0) MT1 = MT;
-    dbg.write("(\" NUMBER OF \",A,\"-TYPE SUB-SUBSECTIONS\",18X,\":\",I5)", "NC", NC,
-                  "NI", NI);
+    dbg.write("(\" NUMBER OF \",A,\"-TYPE SUB-SUBSECTIONS\",18X,\":\",I5)", "NC", NC, "NI", NI);
     dbg.write("(1X,127(\"-\"))");
     for (std::int32_t J = 1; J <= NC; ++J) NCSUBSEC(IDBG, R, J);
     for (std::int32_t J = 1; J <= NI; ++J) {
@@ -197,17 +196,15 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
   PRLIMIT(job_.fine.sd, out(kUnitList), ires_);
 
   dbg.write(
-                "(////1X,52(\"-\"),\" RESPONSE CALCULATIONS \",52(\"-\")//5X,\"GROUP-NUMBER\",5X,"
-                "\"ENERGY-BOUNDARIES (eV)\",10X,\"RESPONSE (Bq)\"/)");
+      "(////1X,52(\"-\"),\" RESPONSE CALCULATIONS \",52(\"-\")//5X,\"GROUP-NUMBER\",5X,"
+      "\"ENERGY-BOUNDARIES (eV)\",10X,\"RESPONSE (Bq)\"/)");
   float total = 0.0f;
   for (std::int32_t K = std::max(ITHR, 1); K <= ug.NG; ++K) {
     const double r = ug.RSUM[at(K - 1)];
-    dbg.write("(I12,1P,E17.3,\" - \",1P,E10.3,1P,D22.3)", K, ug.EGRP[at(K - 1)],
-                  ug.EGRP[at(K)], r);
+    dbg.write("(I12,1P,E17.3,\" - \",1P,E10.3,1P,D22.3)", K, ug.EGRP[at(K - 1)], ug.EGRP[at(K)], r);
     total = static_cast<float>(static_cast<double>(total) + r);
   }
-  dbg.write("(/1X,1P,E28.3,\" - \",1P,E10.3,1P,D22.3)", ug.EGRP[0], ug.EGRP[at(ug.NG)],
-                total);
+  dbg.write("(/1X,1P,E28.3,\" - \",1P,E10.3,1P,D22.3)", ug.EGRP[0], ug.EGRP[at(ug.NG)], total);
   ICOV = 1;
 }
 
@@ -261,8 +258,8 @@ void Mf33Reader::NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J) {
 
 void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, std::int32_t J,
                           std::int32_t MAT, std::int32_t MT, std::int32_t MAT1, std::int32_t MF1,
-                          std::int32_t MT1, std::int32_t LFS1, std::int32_t& ITHR,
-                          ResLimits& IRES, std::int32_t& IERR) {
+                          std::int32_t MT1, std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES,
+                          std::int32_t& IERR) {
   DebugOut dbg(out(IDBG));
   COVWORK& cw = job_.cw;
   job_.progress.TICKER();
@@ -271,9 +268,9 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
   std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
   if (MF1 != 0 && MF1 != 3) {
     dbg.write(
-                  "(\" THE PROGRAM KELO DOES NOT PROCESS THE FILE    MF  =\",I5/\" FINAL EXCITED "
-                  "STATE OF THE RESIDUAL NUCLEUS:  LFS =\",I5)",
-                  MF1, LFS1);
+        "(\" THE PROGRAM KELO DOES NOT PROCESS THE FILE    MF  =\",I5/\" FINAL EXCITED "
+        "STATE OF THE RESIDUAL NUCLEUS:  LFS =\",I5)",
+        MF1, LFS1);
     get(R, "(22X,4I11)", LT, LB, NT, NP);
     R += 1 + list_lines(NT);
     dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
@@ -286,22 +283,22 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
   std::int32_t NEC = 0;
   if ((LB >= 0 && LB <= 4) || LB == 8) {
     dbg.write(
-                  "(\" NUMBER OF PAIRS IN THE SECOND ARRAY:    LT =\",I5/\" FLAG TO DETERMINE "
-                  "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
-                  "=\",I5/\" TOTAL NUMBER OF DATA PAIRS:             NP =\",I5)",
-                  LT, LB, NT, NP);
+        "(\" NUMBER OF PAIRS IN THE SECOND ARRAY:    LT =\",I5/\" FLAG TO DETERMINE "
+        "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
+        "=\",I5/\" TOTAL NUMBER OF DATA PAIRS:             NP =\",I5)",
+        LT, LB, NT, NP);
   } else if (LB == 5) {
     dbg.write(
-                  "(\" SYMMETRY FLAG:                          LS =\",I5/\" FLAG TO DETERMINE "
-                  "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
-                  "=\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   NE =\",I5)",
-                  LT, LB, NT, NP);
+        "(\" SYMMETRY FLAG:                          LS =\",I5/\" FLAG TO DETERMINE "
+        "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
+        "=\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   NE =\",I5)",
+        LT, LB, NT, NP);
   } else if (LB == 6) {
     dbg.write(
-                  "(\" FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =\",I5/\" TOTAL NUMBER INPUT "
-                  "VALUES:              NT  =\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   "
-                  "NER =\",I5)",
-                  LB, NT, NP);
+        "(\" FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =\",I5/\" TOTAL NUMBER INPUT "
+        "VALUES:              NT  =\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   "
+        "NER =\",I5)",
+        LB, NT, NP);
     // A list without row energies has no columns either.
     NEC = NP > 0 ? (NT - 1) / NP : 0;
   }
@@ -493,7 +490,7 @@ void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::i
       const std::int32_t nc = triangle ? i : ncol;
       for (std::int32_t j = 1; j <= nc; ++j) row[at(j - 1)] = cw.cwork(i, j);
       dbg.write("(I5,\":  \",1P,12E10.3/(1P,E18.3,1P,11E10.3))", i,
-                    std::span<const float>(row.data(), at(std::max(nc, 0))));
+                std::span<const float>(row.data(), at(std::max(nc, 0))));
     }
   };
   auto lower_triangle = [&]() {
@@ -513,16 +510,16 @@ void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::i
     table("k", 0, NER);
     table("l", std::max(NER, 0), NEC);
     dbg.write(
-                  "(/\" CROSS-COVARIANCE MATRIX\",9X,\"ROWS: MAT=\",I5,\" MT=\",I4,9X,\"COLUMNS: "
-                  "MAT=\",I5,\" MT=\",I4/)",
-                  MAT, MT, MAT1, MT1);
+        "(/\" CROSS-COVARIANCE MATRIX\",9X,\"ROWS: MAT=\",I5,\" MT=\",I4,9X,\"COLUMNS: "
+        "MAT=\",I5,\" MT=\",I4/)",
+        MAT, MT, MAT1, MT1);
     rows(false, NEC - 1);
   } else {
     energies(0, NP);
     if (LB == 1 || LB == 8) {
       dbg.write(
-                    "(/\" COVARIANCE MATRIX\",20X,\"MAIN DIAGONAL (OFF-DIAGONAL\",\" ELEMENTS = "
-                    "0)\"/)");
+          "(/\" COVARIANCE MATRIX\",20X,\"MAIN DIAGONAL (OFF-DIAGONAL\",\" ELEMENTS = "
+          "0)\"/)");
       std::array<float, kCworkMax> diag{};
       for (std::int32_t i = 1; i <= N; ++i) diag[at(i - 1)] = cw.cwork(i, i);
       list_numbered(dbg, std::span<const float>(diag.data(), at(std::max(N, 0))));
@@ -560,8 +557,8 @@ void Mf33Reader::write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std
 // ---------------------------------------------------------------------------
 // SAMEREACT
 
-void Mf33Reader::SAMEREACT(std::int32_t IDX, std::int32_t MAT1, std::int32_t MT1,
-                           std::int32_t& NS, std::array<std::int32_t, kMaxSameReact>& LIST) {
+void Mf33Reader::SAMEREACT(std::int32_t IDX, std::int32_t MAT1, std::int32_t MT1, std::int32_t& NS,
+                           std::array<std::int32_t, kMaxSameReact>& LIST) {
   const RequestList& rl = job_.fine.rl;
   io::SeqUnit& sc1 = job_.fine.units.seq(kUnitSc1);
   NS = 0;

@@ -89,14 +89,18 @@ if [ "$skip" != "fuzz" ]; then
   say "fuzzing ${#targets[@]} targets for ${secs}s each, $jobs at a time"
   run_one() {
     local t="$1" fuzz="$2" here="$3" secs="$4"
-    local dict=()
+    # Inputs as long as the readers' files of interest are: a record layout
+    # and its record, a deck, a tape with a few sections.
+    local dict=() len=16384
     case "$t" in
-      fuzz_layout_*) dict=(-dict="$here/fuzz/layout.dict") ;;
-      fuzz_deck_scanner | fuzz_read_free) dict=(-dict="$here/fuzz/deck.dict") ;;
-      fuzz_tape_unit | fuzz_kelo_master) dict=(-dict="$here/fuzz/endf.dict") ;;
+      fuzz_layout_*) dict=(-dict="$here/fuzz/layout.dict") len=4096 ;;
+      fuzz_deck_scanner | fuzz_read_free) dict=(-dict="$here/fuzz/deck.dict") len=8192 ;;
+      fuzz_tape_unit) dict=(-dict="$here/fuzz/endf.dict") ;;
+      fuzz_kelo_master) dict=(-dict="$here/fuzz/endf.dict") len=65536 ;;
+      fuzz_xsl_reader | fuzz_fluxad_lookup) len=65536 ;;
     esac
     mkdir -p "$fuzz/corpus/$t" "$fuzz/findings/$t"
-    if "$fuzz/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    if "$fuzz/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$len" \
       -print_final_stats=1 "${dict[@]}" -artifact_prefix="$fuzz/findings/$t/" \
       "$fuzz/corpus/$t" "$fuzz/seeds/$t" >"$fuzz/logs/$t.log" 2>&1; then
       echo "ok $t $(grep -m1 -oE 'stat::number_of_executed_units: *[0-9]+' "$fuzz/logs/$t.log" | grep -oE '[0-9]+$')"

@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 const fs::path kData = fs::path(SHARED_DATA_DIR);
 
 std::vector<std::string> covariance_requests() {
-  return {"B10A",     "525.800",  "525.801", "NA23G", "FE56P",    "CU632",
-          "CU63G",    "CU63A",    "4125.004", "NB932", "7925.001", "U235F",
-          "U2382",    "U238F",    "U238G",    "9346.018", "U235G"};
+  return {"B10A",  "525.800", "525.801",  "NA23G",    "FE56P",    "CU632",
+          "CU63G", "CU63A",   "4125.004", "NB932",    "7925.001", "U235F",
+          "U2382", "U238F",   "U238G",    "9346.018", "U235G"};
 }
 
 std::vector<std::string> plain_requests() {
@@ -87,8 +87,9 @@ void run_jobs(benchmark::State& state, const std::vector<std::string>& req) {
   std::uintmax_t lib_bytes = 0, prn_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path dir = fs::temp_directory_path() / ("bench_kelocov_" + std::to_string(::getpid()) +
-                                                      "_" + std::to_string(serial++));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("bench_kelocov_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::create_symlink(tape, dir / "DOSIM640.DAT");
@@ -96,7 +97,8 @@ void run_jobs(benchmark::State& state, const std::vector<std::string>& req) {
     std::ofstream(dir / "JOB.DAT", std::ios::binary) << text;
     std::istringstream keyboard(std::string("DOSIM640\nJOB\nD\n") + (debug ? "Y" : "N") + "\n\n");
     std::ostringstream screen;
-    io::System sys(keyboard, screen, [] { return io::DateTime{}; }, dir);
+    io::System sys(
+        keyboard, screen, [] { return io::DateTime{}; }, dir);
     state.ResumeTiming();
 
     rc = kelo::run(sys);

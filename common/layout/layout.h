@@ -14,9 +14,9 @@
 // a numeric code as through A, a number through A in its plain decimal form.
 // Input: Iw, Fw.d, Ew.d, Dw.d, Aw, nX, Tn, with blanks ignored or read as zeros.
 // Any text is a layout that parses, and every write and read ends: one that
-// would take more than some sixteen million steps (only counts that make no
-// sense, nested in one another, come near that) stops there, a write as if
-// its items had run out, a read returning false.
+// would take more than a million steps plus a thousand per item (only counts
+// that make no sense, nested in one another, come near that) stops there, a
+// write as if its items had run out, a read returning false.
 #pragma once
 
 #include <cstdint>

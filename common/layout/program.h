@@ -65,11 +65,16 @@ struct Program {
 };
 
 // The most steps one write or read may take: an operation carried out, a
-// column passed over, a character of a quoted text, a record ended. The
-// programs' writes take some thousands at most; only counts that make no
-// sense (groups of a million repeats nested in one another) come near it,
-// and such a layout must neither hang the program nor fill its memory.
-inline constexpr std::int64_t kStepMax = std::int64_t{1} << 24;
+// column passed over by X, a character of a quoted text, a record ended. A
+// write of the programs takes a few steps per item (a reversion per record);
+// only counts that make no sense (groups of a million repeats nested in one
+// another) take millions per item, and such a layout must neither hang the
+// program nor fill its memory.
+inline constexpr std::int64_t kStepBase = std::int64_t{1} << 20;
+inline constexpr std::int64_t kStepsPerItem = 1024;
+constexpr std::int64_t step_limit(std::size_t items) {
+  return kStepBase + kStepsPerItem * static_cast<std::int64_t>(items);
+}
 
 // The programs of the layouts in use on this thread. The programs' own
 // layouts are a fixed, small set, each parsed on first use and kept; layouts

@@ -346,9 +346,10 @@ bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
   // One record is all there is: the read ends at the end of the layout or
   // at a '/', and targets beyond that keep their values.
   std::int64_t steps = 0;
+  const std::int64_t max_steps = detail::step_limit(n);
   while (pc < nops && idx < n) {
     // A layout past its steps is no layout a record can be read with.
-    if (++steps > detail::kStepMax) return false;
+    if (++steps > max_steps) return false;
     const Op& op = ops[pc];
     if (op.is_data()) {
       for (std::int32_t r = 0; r < op.rep && idx < n; ++r) {

@@ -510,10 +510,11 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
   int scale = 0;
   bool took_item = false;  // since the layout started or last went round
   std::int64_t steps = 0;
+  const std::int64_t max_steps = detail::step_limit(nitems);
 
   for (;;) {
     // A layout past its steps stops as if its items had run out.
-    if (++steps > detail::kStepMax) goto done;
+    if (++steps > max_steps) goto done;
     if (pc == nops) {
       // A layout without data codes cannot take the items: stop rather
       // than go round for ever.
@@ -537,7 +538,7 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
       case OpKind::Literal:
         for (std::int32_t r = 0; r < op.rep; ++r) {
           steps += 1 + op.len;
-          if (steps > detail::kStepMax) goto done;
+          if (steps > max_steps) goto done;
           rec.put(prog.texts.data() + op.link, static_cast<std::size_t>(op.len));
         }
         break;
@@ -547,7 +548,6 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
         rec.skip(static_cast<std::size_t>(op.d));
         break;
       case OpKind::Tab:
-        steps += op.d;
         rec.tab(static_cast<std::size_t>(op.d));
         break;
       case OpKind::Back:
@@ -558,7 +558,7 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
         break;
       case OpKind::Slash:
         for (std::int32_t r = 0; r < op.rep; ++r) {
-          if (++steps > detail::kStepMax) goto done;
+          if (++steps > max_steps) goto done;
           rec.end(sink, false);
         }
         break;

@@ -39,8 +39,8 @@ void expect_matrix(const Job& job, const std::array<double, 9>& want, const std:
 
 struct CollapseCase {
   const char* name;
-  float xs;     // the request's cross section in every fine group (barn)
-  float sigu0;  // its level-0 group cross sections (LB=8)
+  float xs;                 // the request's cross section in every fine group (barn)
+  float sigu0;              // its level-0 group cross sections (LB=8)
   std::vector<List> lists;  // the NI-type lists of one subsection
   std::array<double, 9> want;
 };
@@ -50,43 +50,72 @@ void PrintTo(const CollapseCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<CollapseCase>& collapse_cases() {
   static const std::vector<CollapseCase> cases = {
       // One interval over every group: full correlation.
-      {"lb1_one_interval", 1.0f, 0.0f, {P(1, {1e6, 5e6}, {0.04, 0})},
+      {"lb1_one_interval",
+       1.0f,
+       0.0f,
+       {P(1, {1e6, 5e6}, {0.04, 0})},
        {0.04, 0.04, 0.04, 0.04, 0.04, 0.04, 0.04, 0.04, 0.04}},
       // Group 1 straddles 1.6 MeV: half its response in each interval.
       // (1,1) = 0.25 x 0.01 + 0.25 x 0.04; (1,2) = 0.5 x 0.04.
-      {"lb1_straddle", 1.0f, 0.0f, {P(1, {1e6, 1.6e6, 5e6}, {0.01, 0.04, 0})},
+      {"lb1_straddle",
+       1.0f,
+       0.0f,
+       {P(1, {1e6, 1.6e6, 5e6}, {0.01, 0.04, 0})},
        {0.0125, 0.02, 0.02, 0.02, 0.04, 0.04, 0.02, 0.04, 0.04}},
       // The four weighted pairs: (1,1) = 0.25 (a + 2c + b), (1,2) = 0.5 (c + b).
-      {"lb5_symmetric_straddle", 1.0f, 0.0f, {{1, 5, 3, {1e6, 1.6e6, 5e6, 0.01, 0.005, 0.04}}},
+      {"lb5_symmetric_straddle",
+       1.0f,
+       0.0f,
+       {{1, 5, 3, {1e6, 1.6e6, 5e6, 0.01, 0.005, 0.04}}},
        {0.015, 0.0225, 0.0225, 0.0225, 0.04, 0.04, 0.0225, 0.04, 0.04}},
       // LS = 0: the values row by row, rows the section's own intervals.
-      {"lb5_full_matrix", 1.0f, 0.0f, {{0, 5, 3, {1e6, 2.1e6, 5e6, 0.01, 0.002, 0.003, 0.04}}},
+      {"lb5_full_matrix",
+       1.0f,
+       0.0f,
+       {{0, 5, 3, {1e6, 2.1e6, 5e6, 0.01, 0.002, 0.003, 0.04}}},
        {0.01, 0.002, 0.002, 0.003, 0.04, 0.04, 0.003, 0.04, 0.04}},
-      {"lb2_products", 1.0f, 0.0f, {P(2, {1e6, 2.1e6, 5e6}, {0.1, 0.2, 0})},
+      {"lb2_products",
+       1.0f,
+       0.0f,
+       {P(2, {1e6, 2.1e6, 5e6}, {0.1, 0.2, 0})},
        {0.01, 0.02, 0.02, 0.02, 0.04, 0.04, 0.02, 0.04, 0.04}},
       // F(i) F'(j): rows the first array, columns the second array's values.
-      {"lb3_two_arrays", 1.0f, 0.0f,
+      {"lb3_two_arrays",
+       1.0f,
+       0.0f,
        {{3, 3, 6, {1e6, 0.1, 2.1e6, 0.2, 5e6, 0, 1e6, 0.3, 2.1e6, 0.5, 5e6, 0}}},
        {0.03, 0.05, 0.05, 0.06, 0.1, 0.1, 0.06, 0.1, 0.1}},
       // Both arrays on the same energies: F(i)**2 F'(i) on the diagonal.
-      {"lb4_same_energies", 1.0f, 0.0f,
+      {"lb4_same_energies",
+       1.0f,
+       0.0f,
        {{3, 4, 6, {1e6, 0.1, 2.1e6, 0.2, 5e6, 0, 1e6, 0.3, 2.1e6, 0.5, 5e6, 0}}},
        {0.003, 0, 0, 0, 0.02, 0.02, 0, 0.02, 0.02}},
       // A second array that splits the first array's interval in two halves:
       // 1 x 1 x (0.04 x 0.5 x 0.5 + 0.01 x 0.5 x 0.5).
-      {"lb4_finer_second_array", 1.0f, 0.0f,
+      {"lb4_finer_second_array",
+       1.0f,
+       0.0f,
        {{3, 4, 5, {1e6, 1.0, 5e6, 0, 1e6, 0.04, 3e6, 0.01, 5e6, 0}}},
        {0.0125, 0.0125, 0.0125, 0.0125, 0.0125, 0.0125, 0.0125, 0.0125, 0.0125}},
       // The diagonal only: F x (2 MeV interval / 1 MeV group) / SIGU0**2, and
       // group 3 lies outside the interval.
-      {"lb8_diagonal", 1.0f, 2.0f, {P(8, {1.1e6, 3.1e6}, {0.001, 0})},
+      {"lb8_diagonal",
+       1.0f,
+       2.0f,
+       {P(8, {1.1e6, 3.1e6}, {0.001, 0})},
        {0.0005, 0, 0, 0, 0.0005, 0, 0, 0, 0}},
       // Absolute variance 0.09 barn**2 on a cross section of 3 barn.
-      {"lb0_absolute", 3.0f, 0.0f, {P(0, {1e6, 5e6}, {0.09, 0})},
+      {"lb0_absolute",
+       3.0f,
+       0.0f,
+       {P(0, {1e6, 5e6}, {0.09, 0})},
        {0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01}},
       // Two lists add up; the LB=5 list of two energies and one value fills
       // one line, and the next list starts on the next line.
-      {"lists_accumulate", 1.0f, 2.0f,
+      {"lists_accumulate",
+       1.0f,
+       2.0f,
        {{1, 5, 2, {1e6, 5e6, 0.04}}, P(8, {1.1e6, 3.1e6}, {0.001, 0})},
        {0.0405, 0.04, 0.04, 0.04, 0.0405, 0.04, 0.04, 0.04, 0.04}},
   };
@@ -210,7 +239,8 @@ void cross_entry(Job& job, const Sc4Block& b) {
   for (std::size_t k = 0; k < b.grid.size(); ++k) job.cw->ECOV[k] = b.grid[k];
   for (int i = 1; i <= b.n1; ++i)
     for (int j = 1; j <= b.n2; ++j)
-      job.cw->cwork(i, j) = b.matrix[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+      job.cw->cwork(i, j) =
+          b.matrix[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
   job.cov->CROSSCOV(b.rows.IREQ, b.cols.IREQ, b.n1, b.n2);
 }
 
@@ -289,7 +319,8 @@ TEST(KelocovCrossCovariance, LB6BlockGoesToScratchFileAndBecomesKindTwoEntry) {
     std::array<float, 3> row{};
     xsl.read_values(12 + i, 1, row);
     for (int j = 0; j < 3; ++j)
-      EXPECT_NEAR(row[static_cast<std::size_t>(j)], want[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], 1e-8)
+      EXPECT_NEAR(row[static_cast<std::size_t>(j)],
+                  want[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], 1e-8)
           << "row " << i + 1 << " column " << j + 1;
   }
 }

@@ -29,16 +29,16 @@ struct DimCase {
 };
 
 TEST(KelocovCorrlist, MatrixSizeInTheHeading) {
-  for (const DimCase& c : {DimCase{9, 1, "(9*9)    "}, DimCase{12, 3, "(10*10)  "},
-                           DimCase{100, 1, "(100*100)"}}) {
+  for (const DimCase& c :
+       {DimCase{9, 1, "(9*9)    "}, DimCase{12, 3, "(10*10)  "}, DimCase{100, 1, "(100*100)"}}) {
     Job job("dim");
     setup(job, c.ng);
     for (int k = 1; k <= c.ng; ++k) job.ug->gcov(k, k) = 0.01f;
     std::int32_t ierr = 0;
     const auto out = corrlist(job, c.ithr, ierr);
     ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out[1], " XSECTION CORRELATION MATRIX " + c.dim + std::string(10, ' ') +
-                          "LOWER TRIANGLE")
+    EXPECT_EQ(out[1],
+              " XSECTION CORRELATION MATRIX " + c.dim + std::string(10, ' ') + "LOWER TRIANGLE")
         << c.ng;
     EXPECT_EQ(ierr, 0);
     // Row I holds I - ITHR + 1 coefficients, twenty to a line.
@@ -119,8 +119,9 @@ TEST(KelocovCorrlist, ZeroStandardDeviationRaises33Once) {
   EXPECT_EQ(ierr, 33);
   EXPECT_EQ(job.log.count(33), 1);
   EXPECT_EQ(out[8], "   2 2.000E+06 2.000E+00    0.00      0   0");
-  EXPECT_EQ(count_lines(out, " ??? 33 ??? THE COVARIANCE INFORMATION IN FILE MF=33 DOES NOT COVER "
-                             "THE WHOLE ENERGY RANGE OF THE FILE MF=3"),
+  EXPECT_EQ(count_lines(out,
+                        " ??? 33 ??? THE COVARIANCE INFORMATION IN FILE MF=33 DOES NOT COVER "
+                        "THE WHOLE ENERGY RANGE OF THE FILE MF=3"),
             1);
   EXPECT_EQ(count_lines(out, " THE 00.00 % STANDARD DEVIATION HAS NO MEANING."), 1);
 }

@@ -61,7 +61,8 @@ struct RealJob {
     std::ofstream(dir / "JOB.DAT", std::ios::binary) << d.str();
     std::istringstream keyboard(std::string("MASTER\nJOB\nD\n") + (debug ? "Y" : "N") + "\n\n");
     std::ostringstream out;
-    io::System sys(keyboard, out, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir);
+    io::System sys(
+        keyboard, out, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir);
     rc = kelo::run(sys);
     screen = out.str();
     return rc;
@@ -79,7 +80,8 @@ struct Block {
 std::vector<Block> library(const fs::path& dir) {
   std::istringstream kb;
   std::ostringstream scr;
-  io::System sys(kb, scr, [] { return io::DateTime{}; }, dir);
+  io::System sys(
+      kb, scr, [] { return io::DateTime{}; }, dir);
   io::Units units(sys);
   common::xsl::XslFile x = common::xsl::XslFile::open_reader(units, 4, "JOB.XSL");
   const int ng = x.ng();
@@ -116,8 +118,8 @@ const Block* find(const std::vector<Block>& lib, const std::string& name, int ic
   return nullptr;
 }
 
-#define NEED_MASTER()                                                                  \
-  if (!fs::exists(kMaster) || !fs::exists(kSpectrum))                                  \
+#define NEED_MASTER()                                 \
+  if (!fs::exists(kMaster) || !fs::exists(kSpectrum)) \
   GTEST_SKIP() << "the master library or the spectrum is absent: " << kMaster.string()
 
 // Every section within the reader's limits gives a kind-1 entry whose
@@ -126,7 +128,7 @@ const Block* find(const std::vector<Block>& lib, const std::string& name, int ic
 TEST(KelocovRealCovariance, KindOneMatricesAreCovarianceMatrices) {
   NEED_MASTER();
   RealJob job;
-  const std::vector<std::string> names = {"FE56P",    "CU63G",    "CU63A", "CU632",
+  const std::vector<std::string> names = {"FE56P",    "CU63G",    "CU63A",    "CU632",
                                           "4125.004", "4125.016", "7925.001", "U235F",
                                           "U238F",    "U238G",    "U2382"};
   const int rc = job.run(names);

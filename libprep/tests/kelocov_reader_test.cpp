@@ -55,7 +55,7 @@ struct LimitCase {
   const char* name;
   long lt, lb, np;
   std::vector<double> values;
-  int code;                  // 0: accepted
+  int code;                          // 0: accepted
   std::vector<std::string> message;  // the message lines after the two empty ones
 };
 // Cases are named by their name alone.
@@ -72,23 +72,53 @@ std::vector<double> pairs_of(int np) {
 
 const std::vector<LimitCase>& limit_cases() {
   static const std::vector<LimitCase> cases = {
-      {"lb7", 0, 7, 2, {1e6, 0.0, 5e6, 0.0}, 52,
+      {"lb7",
+       0,
+       7,
+       2,
+       {1e6, 0.0, 5e6, 0.0},
+       52,
        {" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG: LB =     7"}},
-      {"lb_negative", 0, -1, 2, {1e6, 0.0, 5e6, 0.0}, 52,
+      {"lb_negative",
+       0,
+       -1,
+       2,
+       {1e6, 0.0, 5e6, 0.0},
+       52,
        {" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG: LB =    -1"}},
-      {"lb9", 0, 9, 2, {1e6, 0.0, 5e6, 0.0}, 52,
+      {"lb9",
+       0,
+       9,
+       2,
+       {1e6, 0.0, 5e6, 0.0},
+       52,
        {" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG: LB =     9"}},
       // 641 energies (151 + 490 pairs) and a matrix of order 150 fit.
       {"energies_641_order_150", 490, 3, 641, lb3(151, 490), 0, {}},
-      {"energies_642", 491, 3, 642, lb3(151, 491), 51,
+      {"energies_642",
+       491,
+       3,
+       642,
+       lb3(151, 491),
+       51,
        {" ??? 51 ??? PROGRAM/LIBRARY ERROR: I/O BUFFER OVERFLOW", "",
         " NO OF ENERGY POINTS =      642 > 641    OR:", " NO OF COVARIANCE POINTS=   642 >  2000"}},
       // 41 row and 51 column energies: 40 x 50 = 2000 values fit, 2001 not.
       {"values_2000", 0, 6, 41, lb6(41, 51, 2000), 0, {}},
-      {"values_2001", 0, 6, 41, lb6(41, 51, 2001), 51,
+      {"values_2001",
+       0,
+       6,
+       41,
+       lb6(41, 51, 2001),
+       51,
        {" ??? 51 ??? PROGRAM/LIBRARY ERROR: I/O BUFFER OVERFLOW", "",
         " NO OF ENERGY POINTS =       92 > 641    OR:", " NO OF COVARIANCE POINTS=  2001 >  2000"}},
-      {"order_151", 0, 1, 152, pairs_of(152), 53,
+      {"order_151",
+       0,
+       1,
+       152,
+       pairs_of(152),
+       53,
        {" ??? 53 ??? PROGRAM/LIBRARY ERROR: WORK MATRIX OVERFLOW", "",
         " SIZE OF THE COV. CONTRIBUTION MATRIX =   151 >   150"}},
       {"order_150", 0, 1, 151, pairs_of(151), 0, {}},
@@ -286,7 +316,7 @@ TEST(KelocovNcTypes, NcrefsCollectsEveryReference) {
   job.three_groups();
   Section own{2631, 103, {}};
   own.head(4).sub(0, 0, 2, 2);
-  lty0(own, 2);  // MT 102 and 103 of the material itself
+  lty0(own, 2);               // MT 102 and 103 of the material itself
   lty1(own, 1, 2, 2e6, 3e6);  // 9228 MT 18, XMFS = 0
   own.pairs(1, grid(1e6, 5e6, 4), {0.01, 0.01, 0.01, 0.01, 0});
   own.ni(1, 5, 3, {1e6, 2e6, 5e6, 0.01, 0.0, 0.01});
@@ -437,7 +467,13 @@ TEST(KelocovReader, EmptySectionAndEmptySubsection) {
   EXPECT_EQ(b.ICOV, 1);
   const auto d1 = job.debug();
   const std::vector<std::string> want = {
-      "", "", " NUMBER OF SUBSECTIONS: NL =  1", "", "", "", "",
+      "",
+      "",
+      " NUMBER OF SUBSECTIONS: NL =  1",
+      "",
+      "",
+      "",
+      "",
       " " + std::string(53, '-') + " SUB-SECTION NO.:  1 " + std::string(53, '-'),
       kIdent + ": MAT1,MF1,MT1=    0  0   0",
       " NUMBER OF NC-TYPE SUB-SUBSECTIONS" + blanks(18) + ":    0",
@@ -486,15 +522,15 @@ TEST(KelocovReader, DebuggingListingOfAListAndTheResponses) {
   const std::vector<std::string> table = {
       blanks(11) + "1" + blanks(8) + "1.100E+06 -  2.100E+06" + d + "1.000D+01",
       blanks(11) + "2" + blanks(8) + "2.100E+06 -  3.100E+06" + d + "1.000D+01",
-      blanks(11) + "3" + blanks(8) + "3.100E+06 -  4.100E+06" + d + "1.000D+01",
-      "",
+      blanks(11) + "3" + blanks(8) + "3.100E+06 -  4.100E+06" + d + "1.000D+01", "",
       " " + blanks(19) + "1.100E+06 -  4.100E+06" + d + "3.000D+01"};
   it = std::find(dbg.begin(), dbg.end(), table[0]);
   ASSERT_NE(it, dbg.end());
   EXPECT_EQ(std::vector<std::string>(it, it + static_cast<long>(table.size())), table);
   // The response limits on the listing, whatever the debugging unit is.
-  EXPECT_TRUE(has_line(job.listing(),
-                       " THE 50 % RESPONSE LIMIT LIES BETWEEN THE ENERGIES 2.600E+06 AND 2.700E+06 eV"));
+  EXPECT_TRUE(
+      has_line(job.listing(),
+               " THE 50 % RESPONSE LIMIT LIES BETWEEN THE ENERGIES 2.600E+06 AND 2.700E+06 eV"));
 }
 
 TEST(KelocovReader, CrossListListing) {
@@ -509,27 +545,27 @@ TEST(KelocovReader, CrossListListing) {
   job.cache(1, 1.0f);
   (void)job.covsect(1, rec);
   const auto dbg = job.debug();
-  const std::vector<std::string> want = {
-      " FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =    6",
-      " TOTAL NUMBER INPUT VALUES:              NT  =    7",
-      " NUMBER OF ENTRIES IN THE ENERGY GRID:   NER =    2",
-      "",
-      "",
-      " ENERGY BOUNDARIES (IN eV)",
-      "",
-      "",
-      " E(k) TABLE:",
-      "",
-      "    1:   1.000E+06 5.000E+06",
-      "",
-      " E(l) TABLE:",
-      "",
-      "    1:   1.000E+06 2.100E+06 5.000E+06",
-      "",
-      " CROSS-COVARIANCE MATRIX" + blanks(9) + "ROWS: MAT= 9237 MT=  18" + blanks(9) +
-          "COLUMNS: MAT= 9228 MT=  18",
-      "",
-      "    1:   1.000E-02 2.000E-02"};
+  const std::vector<std::string> want = {" FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =    6",
+                                         " TOTAL NUMBER INPUT VALUES:              NT  =    7",
+                                         " NUMBER OF ENTRIES IN THE ENERGY GRID:   NER =    2",
+                                         "",
+                                         "",
+                                         " ENERGY BOUNDARIES (IN eV)",
+                                         "",
+                                         "",
+                                         " E(k) TABLE:",
+                                         "",
+                                         "    1:   1.000E+06 5.000E+06",
+                                         "",
+                                         " E(l) TABLE:",
+                                         "",
+                                         "    1:   1.000E+06 2.100E+06 5.000E+06",
+                                         "",
+                                         " CROSS-COVARIANCE MATRIX" + blanks(9) +
+                                             "ROWS: MAT= 9237 MT=  18" + blanks(9) +
+                                             "COLUMNS: MAT= 9228 MT=  18",
+                                         "",
+                                         "    1:   1.000E-02 2.000E-02"};
   auto it = std::find(dbg.begin(), dbg.end(), want[0]);
   ASSERT_NE(it, dbg.end());
   EXPECT_EQ(std::vector<std::string>(it, it + static_cast<long>(want.size())), want);

@@ -34,9 +34,8 @@ namespace fs = std::filesystem;
 
 inline fs::path fresh_dir(const std::string& tag) {
   static std::atomic<int> serial{0};
-  fs::path p = fs::temp_directory_path() /
-               ("kelocov_" + tag + "_" + std::to_string(::getpid()) + "_" +
-                std::to_string(serial++));
+  fs::path p = fs::temp_directory_path() / ("kelocov_" + tag + "_" + std::to_string(::getpid()) +
+                                            "_" + std::to_string(serial++));
   fs::remove_all(p);
   fs::create_directories(p);
   return p;

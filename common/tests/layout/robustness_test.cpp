@@ -47,13 +47,13 @@ struct CountingSink : layout::Sink {
 };
 
 TEST(LayoutRobustness, NestedRepeatsOfAMillionEnd) {
-  const auto limit = static_cast<std::size_t>(layout::detail::kStepMax);
+  const auto limit = static_cast<std::size_t>(layout::detail::step_limit(0));
   // 10^18 texts, empty texts or record ends: the write stops at its step
   // limit, with no record longer than that.
   CountingSink texts;
   layout::write(texts, "(1048576(1048576(1048576'x')))");
   EXPECT_EQ(texts.records, 1u);
-  EXPECT_GT(texts.longest, 1000000u);
+  EXPECT_GT(texts.longest, 100000u);
   EXPECT_LE(texts.longest, limit);
   EXPECT_FALSE(texts.other);
   CountingSink empties;
@@ -62,7 +62,7 @@ TEST(LayoutRobustness, NestedRepeatsOfAMillionEnd) {
   EXPECT_EQ(empties.longest, 0u);
   CountingSink records;
   layout::write(records, "(1048576(1048576(1048576/)))");
-  EXPECT_GT(records.records, 1000000u);
+  EXPECT_GT(records.records, 100000u);
   EXPECT_LE(records.records, limit);
 
   // The skips come before the item: it is never reached.
@@ -74,7 +74,13 @@ TEST(LayoutRobustness, NestedRepeatsOfAMillionEnd) {
   std::int32_t v = -1;
   EXPECT_FALSE(layout::read("  5", "(1048576(1048576(1048576X)),I3)", layout::Blanks::Null, v));
   EXPECT_EQ(v, -1);
-  // Large but sensible counts are carried out in full.
+  // Large but sensible counts are carried out in full, and so is a write of
+  // many items (a fine-group matrix in one write).
+  std::vector<int> many(409600);
+  for (std::size_t k = 0; k < many.size(); ++k) many[k] = static_cast<int>(k % 1000);
+  const auto rows = format("(T3,1X,8I4,'|')", many);
+  ASSERT_EQ(rows.size(), 51200u);
+  EXPECT_EQ(rows.back(), "    592 593 594 595 596 597 598 599|");
   EXPECT_EQ(format1("(1000(100X),I1)", 4), std::string(100000, ' ') + "4");
   EXPECT_TRUE(layout::read(std::string(100000, ' ') + "9", "(1000(100X),I1)", layout::Blanks::Null, v));
   EXPECT_EQ(v, 9);
