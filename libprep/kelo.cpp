@@ -243,8 +243,20 @@ void KeloJob::finish_files() {
   units_.close(kUnitDeck, true);
   // The scratch files are kept only for a user who asked for debugging
   // output.
+  // A unit closed earlier (KELO.SC3 after it held the copy of a weighting
+  // spectrum file, KELO.SC1 after a failed spectrum dialog) has left its
+  // file behind, or deleted it already: it goes by its name.
   const bool keep = res_.IDBG != kUnitNull;
-  for (int u : {kUnitSc1, kUnitSc2, kUnitSc3, kUnitSc4}) units_.close(u, keep);
+  constexpr std::array<std::pair<int, std::string_view>, 4> scratch = {
+      {{kUnitSc1, ".SC1"}, {kUnitSc2, ".SC2"}, {kUnitSc3, ".SC3"}, {kUnitSc4, ".SC4"}}};
+  for (const auto& [u, ext] : scratch) {
+    if (units_.connected(u)) {
+      units_.close(u, keep);
+    } else if (!keep) {
+      const std::string name = dialog_.scratch_base() + std::string(ext);
+      if (units_.system().exists(name)) units_.system().remove(name);
+    }
+  }
 }
 
 void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {

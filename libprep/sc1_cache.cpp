@@ -109,11 +109,17 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, st
                " BYTES WHERE A CACHE ENTRY HEAD OF 42 BYTES BELONGS");
     bool match;
     const bool level0 = LEVEL <= 0 || !LGEOM;
+    // A cover's entries carry a blank name (and MAT = MT = 0), a detector's
+    // never do: a cover search must not take a detector's level 2 for a
+    // transmission, and a detector of MAT 0 and MT 0 (a name that did not
+    // resolve) must not take a cover's values for its own cross section.
+    const bool cover_entry = h.NAME.blank();
     if (MODE <= 1) {
-      match = h.COVNAM == key.COVNAM &&
+      match = cover_entry && h.COVNAM == key.COVNAM &&
               (level0 ? h.COVTHC[0] == 0.0f : sc1_pair_match(h.COVTHC, key.COVTHC));
     } else {
-      match = MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.NAME;
+      match = !cover_entry &&
+              (MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.NAME);
       if (match) {
         if (level0) {
           match = h.DETSIZ[0] == 0.0f && h.COVTHC[0] == 0.0f;

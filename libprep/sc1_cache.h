@@ -59,10 +59,11 @@ bool sc1_pair_match(const std::array<float, 2>& entry, const std::array<float, 2
 
 // Searches the cache from its first record for an entry of LEVEL matching
 // key: MODE 1 or less compares the cover, 2 MAT and MT, 3 or more NAME;
-// LGEOM false forces the level-0 test. Returns the entry's first group with
-// the file at the entry's SC1FINE record, or 0 with the file at its end (the
-// end mark). A record that is not laid out as an entry ends the run as an
-// input/output failure.
+// LGEOM false forces the level-0 test. MODE 1 or less sees only the covers'
+// entries (blank NAME), 2 or more only the detectors' (a NAME). Returns the
+// entry's first group with the file at the entry's SC1FINE record, or 0 with
+// the file at its end (the end mark). A record that is not laid out as an
+// entry ends the run as an input/output failure.
 std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, std::int32_t LEVEL,
                       bool LGEOM);
 // The same for request IDX of the list.
