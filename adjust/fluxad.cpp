@@ -2,9 +2,11 @@
 // summary, and the page headers of the report.
 #include "adjust/fluxad.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "adjust/steps.h"
 #include "common/error_log.h"
@@ -21,14 +23,18 @@ using common::ErrorLevel;
 constexpr std::array<const char*, 12> MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-// The program word in block letters, each letter drawn with its own capital.
-constexpr std::array<const char*, 5> kDrawing = {
-    "FFFFFF  L       U    U  X    X    AA    DDDDD  ",
-    "F       L       U    U   X  X    A  A   D    D ",
-    "FFFF    L       U    U    XX    AAAAAA  D    D ",
-    "F       L       U    U   X  X   A    A  D    D ",
-    "F       LLLLLL   UUUU   X    X  A    A  DDDDD  ",
+// The program word in block letters, each letter drawn with its own capital:
+// five lines of exactly kDrawingWidth characters after the 17 blanks.
+constexpr std::size_t kDrawingWidth = 46;
+constexpr std::array<std::string_view, 5> kDrawing = {
+    "FFFFFF  L       U    U  X    X    AA    DDDDD ",
+    "F       L       U    U   X  X    A  A   D    D",
+    "FFFF    L       U    U    XX    AAAAAA  D    D",
+    "F       L       U    U   X  X   A    A  D    D",
+    "F       LLLLLL   UUUU   X    X  A    A  DDDDD ",
 };
+static_assert(std::all_of(kDrawing.begin(), kDrawing.end(),
+                          [](std::string_view l) { return l.size() == kDrawingWidth; }));
 
 std::string mode_text(int mode) {
   const char* t = mode == 1   ? "TOP OF THE LOG"
@@ -170,7 +176,7 @@ void BANNER(io::Units& units, std::string_view title, int mode, int iunit, int i
   io::TextUnit& out = units.text(iunit);
   layout::write(out, "(A)", "\f");
   for (int i = 0; i < 12; ++i) out.record("", false);
-  for (const char* l : kDrawing) layout::write(out, "(17X,A)", l);
+  for (std::string_view l : kDrawing) layout::write(out, "(17X,A)", l);
   out.record("", false);
   layout::write(out, "(17X,\"VERSION 95-1\",13X,A3,I3,\",\",I5,I6,\":\",A2)", mon, day, year, hour, mm);
   for (int i = 0; i < 4; ++i) out.record("", false);

@@ -40,9 +40,17 @@ struct BlockRead {
 BlockRead LIBBLOCK(xsl::XslFile& lib, int ng, int& irec, std::span<float> xs,
                    ColMatrix<float, MAXG, MAXG>& cov) {
   BlockRead b;
-  b.head = lib.read_blkhead(irec);
+  const int head = irec;
+  b.head = lib.read_blkhead(head);
   irec += 1;
   const int ithr = b.head.ithr;
+  // Stored values begin at group ITHR, 1 .. NG + 1 (NG + 1: none stored).
+  // Any other value is a damaged header that no record layout fits, and
+  // reading on would index outside the group arrays.
+  if (ithr < 1 || ithr > ng + 1) {
+    lib.unit().fail("BLOCK AT RECORD " + std::to_string(head) + ": THRESHOLD GROUP " +
+                    std::to_string(ithr) + " OUTSIDE 1 TO " + std::to_string(ng + 1));
+  }
   std::array<float, MAXG> x{};
   const std::span<float> row(x.data(), static_cast<std::size_t>(ng));
   if (b.head.icov < 2) {
@@ -64,7 +72,7 @@ BlockRead LIBBLOCK(xsl::XslFile& lib, int ng, int& irec, std::span<float> xs,
         cov(j, i) = 0.0f;
       }
     }
-    for (int i = std::max(ithr, 1); i <= ng; ++i) {
+    for (int i = ithr; i <= ng; ++i) {
       lib.read_values(irec, ithr, row);
       for (int j = ithr; j <= ng; ++j) cov(i, j) = x[static_cast<std::size_t>(j - 1)];
       irec += 1;
@@ -86,8 +94,10 @@ void put_floats(io::SeqUnit& u, std::span<const float> v) {
 
 common::ErrorLevel LIBFIND(io::Units& units, common::ErrorLog& log, Job& job) {
   common::ErrorLevel ier;
-  const int ng = job.ng;
-  xsl::XslFile lib(units.direct(unit::kLibrary), job.opt.nglib);
+  // NG equals the library's count here (the main routine sees to it); a
+  // count below zero, which nothing bounds, holds no groups.
+  const int ng = std::max(job.ng, 0);
+  xsl::XslFile lib(units.direct(unit::kLibrary), ng);
   lib.read_elib(std::span<float>(job.elib.data(), static_cast<std::size_t>(ng + 1)));
   const int nblk = lib.read_head4().nblk;
 

@@ -94,8 +94,16 @@ void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32
   const std::int32_t NG = ug.NG;
 
   // The response by name: the request's self- and cover-shielded values.
+  // Pass 2 shares levels by MAT and MT: a request whose values a near-equal
+  // request of another name made (a MAT.MT number before the name, foils
+  // within the cache's tolerance) has them under that name only, so a
+  // request of a material is then sought by MAT and MT.
   std::array<std::int32_t, kResLimits> IRES{};
+  const auto i = static_cast<std::size_t>(IREQ);
   RESPLIM(job, cw.EMIN, cw.EMAX, 3, IREQ, J0, IRES);
+  if (J0 > kSandGroups && job.rl.val.MAT[i] > 0 &&
+      FINDDONE(job.units.seq(kUnitSc1), job.rl, 2, IREQ, 2, true) > 0)
+    RESPLIM(job, cw.EMIN, cw.EMAX, 2, IREQ, J0, IRES);
 
   layout::write(out, "(\" \")");
   write_entry_heading(out, job.rl, IREQ);

@@ -158,6 +158,18 @@ common::ErrorLevel CONVGEOM(io::Units& units, common::ErrorLog& log, std::int32_
     fail(kGeomCovUnstable);
     return ier;
   }
+  // A thickness needs the atomic weight to count the cover's atoms: a head
+  // that gives none (unreadable, or AWR of zero or less) would make the size
+  // infinite and the transmission not a number. For a thickness such a
+  // section is of no use, as if it were lacking.
+  if (s <= kMaxThickness && !(awr > 0.0f)) {
+    layout::write(out,
+                  "(A//\" ??? 31 ??? FOR THE COVER MATERIAL: \",A,"
+                  "\" THE FILE MF=3 IS LACKING, MAT =\",I5,\" MT =  1\")",
+                  kPageBreak, COVNAM.view(), matc);
+    fail(kGeomLacking);
+    return ier;
+  }
   const GeomPair p = geom_pair(s, d, 1.0f, awr);
   SIZEC = p.size;
   THKC = p.thk;

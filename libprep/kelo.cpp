@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/error_log.h"
@@ -253,8 +255,7 @@ void KeloJob::finish_files() {
     if (units_.connected(u)) {
       units_.close(u, keep);
     } else if (!keep) {
-      const std::string name = dialog_.scratch_base() + std::string(ext);
-      if (units_.system().exists(name)) units_.system().remove(name);
+      units_.system().remove(dialog_.scratch_base() + std::string(ext));
     }
   }
 }

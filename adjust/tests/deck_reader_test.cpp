@@ -354,6 +354,31 @@ TEST_F(DeckReaderTest, SizesOfZeroAndBelowReadNoValues) {
   EXPECT_EQ(g.count(53), 0) << g.report;
 }
 
+TEST_F(DeckReaderTest, ThresholdGroupOutsideTheGridIsADamagedLibrary) {
+  // A block whose first stored group lies outside 1 .. NG + 1 ends the run as
+  // an input/output failure naming its header record (5 here), before any of
+  // its values are placed; the detectors sought after it are never reached.
+  const std::string d3 = "AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n";
+  const struct {
+    const char* block;
+    const char* operation;
+  } cases[] = {
+      {"BLOCK XX KIND 1 ITHR 0\nXS 1 1 1 1\nCORREXP 10 0.5\n", "THRESHOLD GROUP 0 OUTSIDE 1 TO 4"},
+      {"BLOCK XX KIND 0 ITHR -1\nXS 1 1 1 1 1\n", "THRESHOLD GROUP -1 OUTSIDE 1 TO 4"},
+  };
+  for (const auto& c : cases) {
+    std::string lib = kLib3;
+    lib.replace(lib.find("BLOCK AU197G"), 0, c.block);
+    try {
+      (void)read(small_deck(d3, kActStd, kEnlim, kFlux, kFluxMix), lib.c_str());
+      ADD_FAILURE() << c.block << ": no failure";
+    } catch (const io::IoFailure& f) {
+      EXPECT_EQ(f.unit(), 4) << c.block;
+      EXPECT_EQ(f.operation(), std::string("BLOCK AT RECORD 5: ") + c.operation) << c.block;
+    }
+  }
+}
+
 TEST(MatMtName, FourDigitsPointThreeDigits) {
   EXPECT_EQ(fluxad::MATMTNAME(9237, 102), "9237.102");
   EXPECT_EQ(fluxad::MATMTNAME(125, 1), "0125.001");

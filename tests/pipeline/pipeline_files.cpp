@@ -45,7 +45,8 @@ std::vector<double> free_values(const std::vector<std::string>& lines, std::size
                                 std::size_t n, const fs::path& p) {
   std::vector<double> v;
   while (v.size() < n) {
-    if (i >= lines.size()) bad(p, "the file ends inside a list of " + std::to_string(n) + " values");
+    if (i >= lines.size())
+      bad(p, "the file ends inside a list of " + std::to_string(n) + " values");
     std::string l = lines[i++];
     for (char& c : l)
       if (c == ',') c = ' ';
@@ -158,7 +159,8 @@ Xsl read_xsl(const fs::path& p) {
   const auto lrecl = static_cast<std::size_t>(x.lrecl);
   auto rec = [&](int n) {
     const std::size_t off = static_cast<std::size_t>(n - 1) * lrecl;
-    if (n < 1 || off + lrecl > all.size()) bad(p, "record " + std::to_string(n) + " beyond the end");
+    if (n < 1 || off + lrecl > all.size())
+      bad(p, "record " + std::to_string(n) + " beyond the end");
     return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(off),
                                      all.begin() + static_cast<std::ptrdiff_t>(off + lrecl));
   };
@@ -192,7 +194,8 @@ Xsl read_xsl(const fs::path& p) {
     if (k.icov < 2) {
       k.xs.assign(static_cast<std::size_t>(x.ng), 0.0f);
       for (int g = k.ithr; g <= x.ng; ++g)
-        k.xs[static_cast<std::size_t>(g - 1)] = le_float(r2, 4 * static_cast<std::size_t>(g - k.ithr));
+        k.xs[static_cast<std::size_t>(g - 1)] =
+            le_float(r2, 4 * static_cast<std::size_t>(g - k.ithr));
     } else {
       k.ref_name = text_at(r2, 0, 8);
       k.ref_detsiz = {le_float(r2, 8), le_float(r2, 12)};
@@ -383,7 +386,8 @@ std::vector<std::vector<std::uint8_t>> read_seq(const fs::path& p) {
 std::vector<double> Deck::group_flux() const {
   std::vector<double> g;
   for (int k = 0; k < ng; ++k) {
-    const double lo = enlim[static_cast<std::size_t>(k)], hi = enlim[static_cast<std::size_t>(k) + 1];
+    const double lo = enlim[static_cast<std::size_t>(k)],
+                 hi = enlim[static_cast<std::size_t>(k) + 1];
     const double v = flux[static_cast<std::size_t>(k)];
     if (flux_keyword == "DFIDE") {
       g.push_back(v * (hi - lo));
@@ -467,10 +471,10 @@ Deck read_deck(const fs::path& p) {
 }
 
 std::vector<double> sand_grid() {
-  const double man[45] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6, 1.7, 1.8,
-                          1.9, 2.0, 2.1, 2.2, 2.3, 2.4, 2.55, 2.7, 2.8, 3.0, 3.2, 3.4, 3.6,
-                          3.8, 4.0, 4.25, 4.5, 4.75, 5.0, 5.25, 5.5, 5.75, 6.0, 6.3, 6.6, 6.9,
-                          7.2, 7.6, 8.0, 8.4, 8.8, 9.2, 9.6};
+  const double man[45] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6,  1.7, 1.8,
+                          1.9, 2.0,  2.1, 2.2,  2.3, 2.4,   2.55, 2.7,   2.8, 3.0,  3.2, 3.4,
+                          3.6, 3.8,  4.0, 4.25, 4.5, 4.75,  5.0,  5.25,  5.5, 5.75, 6.0, 6.3,
+                          6.6, 6.9,  7.2, 7.6,  8.0, 8.4,   8.8,  9.2,   9.6};
   std::vector<double> eb;
   for (int d = 0; d < 10; ++d)
     for (double m : man) eb.push_back(m * std::pow(10.0, d - 4));

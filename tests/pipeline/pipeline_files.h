@@ -74,10 +74,10 @@ Xsl read_xsl(const std::filesystem::path& p);
 struct OutDetectors {
   std::string title;  // columns 1-72 of the header
   int n = 0;
-  std::vector<double> act;           // MEAS-D ACT, NORM-D and OUTPUT values
-  std::vector<double> std_percent;   // MEAS-D STD, OUTPUT UCALC
+  std::vector<double> act;             // MEAS-D ACT, NORM-D and OUTPUT values
+  std::vector<double> std_percent;     // MEAS-D STD, OUTPUT UCALC
   std::vector<std::vector<long>> kor;  // MEAS-D only
-  std::vector<std::string> ids;      // 60-character identifications
+  std::vector<std::string> ids;        // 60-character identifications
 };
 
 struct OutSpectrum {
@@ -120,10 +120,10 @@ struct Deck {
   std::string title;  // record 1 as it stands
   int nd = 0, ng = 0;
   std::vector<DeckDetector> detectors;
-  std::vector<float> enlim;      // NG + 1 boundaries, MeV, as 32-bit reals
-  std::string flux_keyword;      // DFIDE, DFIDU or FIGRP
-  std::vector<double> flux;      // NG values as given
-  std::vector<double> wsp;       // 640 values of the WSP section, empty when none
+  std::vector<float> enlim;  // NG + 1 boundaries, MeV, as 32-bit reals
+  std::string flux_keyword;  // DFIDE, DFIDU or FIGRP
+  std::vector<double> flux;  // NG values as given
+  std::vector<double> wsp;   // 640 values of the WSP section, empty when none
   // The group fluxes the flux block stands for.
   std::vector<double> group_flux() const;
 };

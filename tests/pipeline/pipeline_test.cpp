@@ -30,8 +30,8 @@
 #include "common/io/io.h"
 #include "example/master_gen.h"
 #include "libprep/kelo.h"
-#include "testsupport/golden.h"
 #include "tests/pipeline/pipeline_files.h"
+#include "testsupport/golden.h"
 #include "utils/libcards/libcards.h"
 #include "utils/resptab/resptab.h"
 #include "utils/scrlist/scrlist.h"
@@ -97,16 +97,17 @@ std::string joined_crlf(const std::vector<std::string>& lines) {
 // relative slack for values recomputed here rather than copied.
 ::testing::AssertionResult printed_as(double printed, double exact, int d, double slack = 1e-7) {
   if (!std::isfinite(printed) || !std::isfinite(exact))
-    return ::testing::AssertionFailure() << "not finite: printed " << printed << ", exact " << exact;
+    return ::testing::AssertionFailure()
+           << "not finite: printed " << printed << ", exact " << exact;
   double tol = slack * std::fabs(exact);
   if (printed != 0.0) {
     const double e = std::floor(std::log10(std::fabs(printed)));
     tol += 0.5 * std::pow(10.0, e - d) * (1.0 + 1e-9);
   }
   if (std::fabs(printed - exact) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "printed " << printed << " stands for " << exact
-                                       << " (difference " << printed - exact << ", allowed "
-                                       << tol << ")";
+  return ::testing::AssertionFailure()
+         << "printed " << printed << " stands for " << exact << " (difference " << printed - exact
+         << ", allowed " << tol << ")";
 }
 
 // ---------------------------------------------------------------------------
@@ -182,6 +183,8 @@ struct JobRun {
   // The error codes KELO's summary must list with their counts (when set).
   std::map<int, int> kelo_codes;
   bool check_kelo_codes = false;
+  // The cross-covariance blocks: row reaction and referred reaction.
+  std::vector<std::pair<std::string, std::string>> cross;
   // The block numbers LIBCARDS copies, in the order of the answers.
   std::vector<int> cards_blocks;
   std::vector<StepResult> steps;
@@ -214,8 +217,9 @@ void write_matza(const std::vector<std::string>& tape, const fs::path& out) {
   for (const std::string& l : tape) {
     if (cols(l, 71, 75) != " 1451") continue;
     const int seq = static_cast<int>(number(cols(l, 76, 80)));
-    if (seq == 1) e.push_back({static_cast<int>(number(cols(l, 67, 70))), number(cols(l, 1, 11)),
-                               number(cols(l, 12, 22)), ""});
+    if (seq == 1)
+      e.push_back({static_cast<int>(number(cols(l, 67, 70))), number(cols(l, 1, 11)),
+                   number(cols(l, 12, 22)), ""});
     if (seq == 5 && !e.empty()) e.back().sym = cols(l, 1, 11);
   }
   std::ostringstream s;
@@ -295,22 +299,25 @@ std::unique_ptr<JobRun> real_job() {
   j->task = "REAL";
   j->ng = 15;
   if (!fs::exists(kRealMaster) || !fs::exists(kRealSpectrum)) {
-    j->skip = "the shared data (" + kRealMaster.string() + ", " + kRealSpectrum.string() +
-              ") are absent";
+    j->skip =
+        "the shared data (" + kRealMaster.string() + ", " + kRealSpectrum.string() + ") are absent";
     return j;
   }
   j->dir = make_temp_dir("pipeline-real");
-  for (const char* n : {"FE56P   ", "CU63A   ", "CU63G   ", "NB932   ", "U238G   ", "U235F   ",
-                        "U238F   "})
+  for (const char* n :
+       {"FE56P   ", "CU63A   ", "CU63G   ", "NB932   ", "U238G   ", "U235F   ", "U238F   "})
     j->icov[n] = 1;
   j->kelo_rc_max = 3;
+  // One block per pair of the request in hand with an earlier request of
+  // the reaction that its LB=6 sub-subsection names: U238F with U235F only.
+  j->cross = {{"U238F   ", "U235F   "}};
   j->cards_blocks = {1, 2, 3, 4, 5, 6, 7, 8};
   fs::copy_file(fs::path(PIPELINE_DIR) / "REAL.DAT", j->dir / "REAL.DAT");
   write_matza(text_lines(kRealMaster), j->dir / "MATZA.DAT");
-  std::vector<Step> steps = {{"KELO", kelo_run,
-                              "DOSIM640\n" + kRealMaster.string() + "\nREAL\nD\nY\n\n" +
-                                  kRealSpectrum.string() + "\n",
-                              kelo_outputs("REAL", "DOSIM640")}};
+  std::vector<Step> steps = {
+      {"KELO", kelo_run,
+       "DOSIM640\n" + kRealMaster.string() + "\nREAL\nD\nY\n\n" + kRealSpectrum.string() + "\n",
+       kelo_outputs("REAL", "DOSIM640")}};
   for (Step& s : reader_steps("REAL", 15, "0\n-1\n")) steps.push_back(s);
   run_steps(*j, steps);
   return j;
@@ -406,7 +413,9 @@ TEST_P(Pipeline, EveryStepEndsWithItsReturnCode) {
         EXPECT_GE(s.rc, 0);
         EXPECT_LE(s.rc, j().kelo_rc_max);
       }
-      if (j().check_kelo_codes) EXPECT_EQ(summary_codes(j().file("PRN")), j().kelo_codes);
+      if (j().check_kelo_codes) {
+        EXPECT_EQ(summary_codes(j().file("PRN")), j().kelo_codes);
+      }
     } else if (s.program == "FLUXAD") {
       // 1: a chi-square warning; the adjustment is complete either way.
       EXPECT_TRUE(s.rc == 0 || s.rc == 1) << "return code " << s.rc;
@@ -436,7 +445,8 @@ TEST_P(Pipeline, LibraryCarriesTheDeckGroupStructure) {
   EXPECT_EQ(x.description, pad(d.title, 80).substr(0, l));
   EXPECT_EQ(x.elib, d.enlim);
   // The file holds its records and nothing after them.
-  EXPECT_EQ(x.bytes, static_cast<std::uintmax_t>(x.nxtrec - 1) * static_cast<std::uintmax_t>(x.lrecl));
+  EXPECT_EQ(x.bytes,
+            static_cast<std::uintmax_t>(x.nxtrec - 1) * static_cast<std::uintmax_t>(x.lrecl));
   EXPECT_EQ(x.nblk, static_cast<std::int32_t>(x.blocks.size()));
 }
 
@@ -461,10 +471,12 @@ TEST_P(Pipeline, LibraryHoldsABlockForEveryDeckReaction) {
   }
   // Every other block is the cross-covariance of two of them: its header
   // names an earlier own block, its referred reaction another one.
+  std::vector<std::pair<std::string, std::string>> cross;
   for (const XslBlock& b : x.blocks) {
     if (own.count(b.rec)) continue;
     SCOPED_TRACE("block at record " + std::to_string(b.rec));
     ASSERT_EQ(b.icov, 2);
+    cross.emplace_back(b.name, b.ref_name);
     EXPECT_EQ(b.covflag, 1.0f);
     const XslBlock* row = x.find(b.name, b.detsiz[1], b.covnam, b.covthc[1]);
     const XslBlock* col = x.find(b.ref_name, b.ref_detsiz[1], b.ref_covnam, b.ref_covthc[1]);
@@ -478,8 +490,13 @@ TEST_P(Pipeline, LibraryHoldsABlockForEveryDeckReaction) {
     EXPECT_EQ(col->detsiz, b.ref_detsiz);
     EXPECT_NE(row, col);
   }
+  EXPECT_EQ(cross, j().cross);
 }
 
+// The collapse forms element (K1, K2) from group K1's row shares and group
+// K2's column shares, and (K2, K1) the other way round: the same sums in
+// another order, stored as 32-bit reals. So the triangles agree to rounding
+// (a few units in the last place), not bit for bit.
 TEST_P(Pipeline, CovarianceBlocksAreSymmetricWithNonNegativeDiagonal) {
   const Xsl x = xsl();
   int kind1 = 0;
@@ -490,8 +507,10 @@ TEST_P(Pipeline, CovarianceBlocksAreSymmetricWithNonNegativeDiagonal) {
     for (int i = b.ithr; i <= x.ng; ++i) {
       EXPECT_GE(b.relcov(i, i), 0.0f) << "group " << i;
       for (int k = b.ithr; k <= x.ng; ++k) {
-        ASSERT_TRUE(std::isfinite(b.relcov(i, k)));
-        EXPECT_EQ(b.relcov(i, k), b.relcov(k, i)) << "groups " << i << ", " << k;
+        const float a = b.relcov(i, k), t = b.relcov(k, i);
+        ASSERT_TRUE(std::isfinite(a));
+        EXPECT_LE(std::fabs(a - t), 1e-6f * std::max(std::fabs(a), std::fabs(t)))
+            << "groups " << i << ", " << k << ": " << a << " against " << t;
       }
     }
   }
@@ -509,16 +528,19 @@ TEST_P(Pipeline, AdjustmentFoldedTheBlocksKeloWrote) {
     SCOPED_TRACE(s->title);
     ASSERT_EQ(s->n, d.ng);
     for (int k = 0; k <= d.ng; ++k)
-      EXPECT_TRUE(printed_as(s->energies[static_cast<std::size_t>(k)], d.enlim[static_cast<std::size_t>(k)], 3));
+      EXPECT_TRUE(printed_as(s->energies[static_cast<std::size_t>(k)],
+                             d.enlim[static_cast<std::size_t>(k)], 3));
   }
   // The input spectrum on the deck's level, as group fluxes.
   const std::vector<double> g = d.group_flux();
   for (int k = 0; k < d.ng; ++k)
-    EXPECT_TRUE(printed_as(o.input.phi[static_cast<std::size_t>(k)], g[static_cast<std::size_t>(k)], 3, 1e-6))
+    EXPECT_TRUE(printed_as(o.input.phi[static_cast<std::size_t>(k)], g[static_cast<std::size_t>(k)],
+                           3, 1e-6))
         << "group " << k + 1;
   // The adjusted spectrum: finite and positive, with finite deviations.
   for (int k = 0; k < d.ng; ++k) {
-    EXPECT_TRUE(std::isfinite(o.output.phi[static_cast<std::size_t>(k)]) && o.output.phi[static_cast<std::size_t>(k)] > 0.0)
+    EXPECT_TRUE(std::isfinite(o.output.phi[static_cast<std::size_t>(k)]) &&
+                o.output.phi[static_cast<std::size_t>(k)] > 0.0)
         << "group " << k + 1 << ": " << o.output.phi[static_cast<std::size_t>(k)];
     EXPECT_TRUE(std::isfinite(o.output.std_percent[static_cast<std::size_t>(k)]) &&
                 o.output.std_percent[static_cast<std::size_t>(k)] >= 0.0);
@@ -535,8 +557,10 @@ TEST_P(Pipeline, AdjustmentFoldedTheBlocksKeloWrote) {
     ASSERT_NE(b, nullptr);
     double fold_normd = 0.0, fold_adj = 0.0;
     for (int k = 0; k < d.ng; ++k) {
-      fold_normd += static_cast<double>(b->xs[static_cast<std::size_t>(k)]) * o.normd.phi[static_cast<std::size_t>(k)];
-      fold_adj += static_cast<double>(b->xs[static_cast<std::size_t>(k)]) * o.output.phi[static_cast<std::size_t>(k)];
+      fold_normd += static_cast<double>(b->xs[static_cast<std::size_t>(k)]) *
+                    o.normd.phi[static_cast<std::size_t>(k)];
+      fold_adj += static_cast<double>(b->xs[static_cast<std::size_t>(k)]) *
+                  o.output.phi[static_cast<std::size_t>(k)];
     }
     EXPECT_TRUE(printed_as(o.normd_det.act[static_cast<std::size_t>(i)], fold_normd, 3, 5.01e-4));
     EXPECT_TRUE(printed_as(o.output_det.act[static_cast<std::size_t>(i)], fold_adj, 3, 5.01e-4));
@@ -555,14 +579,16 @@ struct Response {
 Response fold(const XslBlock& b, const OutSpectrum& s) {
   const auto n = static_cast<std::size_t>(s.n);
   auto corr = [&](std::size_t i, std::size_t k) {
-    return i >= k ? static_cast<double>(s.kor[i][k]) * 1e-6 : static_cast<double>(s.kor[k][i]) * 1e-6;
+    return i >= k ? static_cast<double>(s.kor[i][k]) * 1e-6
+                  : static_cast<double>(s.kor[k][i]) * 1e-6;
   };
   double r = 0.0, v = 0.0;
   for (std::size_t i = 0; i < n; ++i) r += static_cast<double>(b.xs[i]) * s.phi[i];
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t k = 0; k < n; ++k) {
       const double xi = b.xs[i], xk = b.xs[k];
-      v += xi * xk * corr(i, k) * s.phi[i] * s.std_percent[i] / 100.0 * s.phi[k] * s.std_percent[k] / 100.0;
+      v += xi * xk * corr(i, k) * s.phi[i] * s.std_percent[i] / 100.0 * s.phi[k] *
+           s.std_percent[k] / 100.0;
       if (b.icov == 1)
         v += s.phi[i] * s.phi[k] * xi * xk *
              static_cast<double>(b.relcov(static_cast<int>(i) + 1, static_cast<int>(k) + 1));
@@ -588,7 +614,8 @@ TEST_P(Pipeline, ResponseTableFoldsTheLibraryWithTheResultSpectra) {
           pm + " %  NORMALIZED " + pm + " %  OUTPUT" + std::string(5, ' ') + pm + " %",
       ""};
   ASSERT_GE(l.size(), head.size());
-  for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(l[i], head[i]) << "heading line " << i + 1;
+  for (std::size_t i = 0; i < head.size(); ++i)
+    EXPECT_EQ(l[i], head[i]) << "heading line " << i + 1;
   std::size_t li = head.size();
   for (const XslBlock& b : x.blocks) {
     if (b.icov == 2) continue;
@@ -649,7 +676,8 @@ std::vector<std::string> block_cards(const XslBlock& b) {
     return name + "   " + e11(ds[0]) + e11(ds[1]) + "      " + cn + "   " + e11(ct[0]) + e11(ct[1]);
   };
   c.push_back(ident(b.name, b.detsiz, b.covnam, b.covthc));
-  c.push_back(e11(b.anisot) + ifmt(b.mat, 11) + ifmt(b.mt, 11) + ifmt(b.ithr, 11) + ifmt(b.icov, 11));
+  c.push_back(e11(b.anisot) + ifmt(b.mat, 11) + ifmt(b.mt, 11) + ifmt(b.ithr, 11) +
+              ifmt(b.icov, 11));
   if (b.icov < 2) {
     std::vector<double> xs(b.xs.begin() + (b.ithr - 1), b.xs.end());
     if (xs.empty()) c.push_back("");
@@ -732,10 +760,14 @@ TEST_P(Pipeline, PlottingInputCarriesTheLibraryAndTheSpectra) {
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->np, x.ng + 1);
     for (int k = 0; k <= x.ng; ++k)
-      EXPECT_TRUE(printed_as(s->e[static_cast<std::size_t>(k)], o.input.energies[static_cast<std::size_t>(k)] * 1e6, 4, 1e-6));
+      EXPECT_TRUE(printed_as(s->e[static_cast<std::size_t>(k)],
+                             o.input.energies[static_cast<std::size_t>(k)] * 1e6, 4, 1e-6));
     EXPECT_EQ(s->y.back(), 0.0);
   }
   // The weighting spectrum of the deck per unit lethargy on the SAND II grid.
+  // The conversion runs in 32 bits: the logarithm of the ratio of two
+  // neighbouring boundaries (about 0.01 at the top) carries the ratio's
+  // rounding of 6E-8 as a relative 6E-6, hence the slack of 2E-5.
   const NdfSection* w = section(4, 994);
   if (d.wsp.empty()) {
     EXPECT_EQ(w, nullptr);
@@ -746,7 +778,7 @@ TEST_P(Pipeline, PlottingInputCarriesTheLibraryAndTheSpectra) {
     for (std::size_t k = 0; k < 640; ++k) {
       EXPECT_TRUE(printed_as(w->e[k], eb[k], 4, 1e-6)) << "point " << k + 1;
       const double want = d.wsp[k] * (eb[k + 1] - eb[k]) / std::log(eb[k + 1] / eb[k]);
-      EXPECT_TRUE(printed_as(w->y[k], want, 4, 1e-6)) << "point " << k + 1;
+      EXPECT_TRUE(printed_as(w->y[k], want, 4, 2e-5)) << "point " << k + 1;
     }
     EXPECT_EQ(w->y.back(), 0.0);
   }
@@ -760,8 +792,11 @@ TEST_P(Pipeline, PlottingInputCarriesTheLibraryAndTheSpectra) {
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->np, x.ng + 1);
     for (int k = 0; k < x.ng; ++k) {
-      EXPECT_TRUE(printed_as(s->e[static_cast<std::size_t>(k)], static_cast<double>(x.elib[static_cast<std::size_t>(k)]) * 1e6, 4, 1e-6));
-      EXPECT_TRUE(printed_as(s->y[static_cast<std::size_t>(k)], b.xs[static_cast<std::size_t>(k)], 4));
+      EXPECT_TRUE(printed_as(s->e[static_cast<std::size_t>(k)],
+                             static_cast<double>(x.elib[static_cast<std::size_t>(k)]) * 1e6, 4,
+                             1e-6));
+      EXPECT_TRUE(
+          printed_as(s->y[static_cast<std::size_t>(k)], b.xs[static_cast<std::size_t>(k)], 4));
     }
     EXPECT_EQ(s->y.back(), 0.0);
   }
@@ -798,7 +833,8 @@ std::vector<float> reals(const std::vector<std::uint8_t>& r, std::size_t off, st
 }
 
 std::string expected_scratch_log(const fs::path& dir, int ng) {
-  std::vector<std::string> l = {"\f", "KELO.SC1", "", "Number of user's energy groups =" + ifmt(ng, 4)};
+  std::vector<std::string> l = {"\f", "KELO.SC1", "",
+                                "Number of user's energy groups =" + ifmt(ng, 4)};
   const auto sc1 = read_seq(dir / "KELO.SC1");
   if (sc1.size() % 3 != 0) throw std::runtime_error("KELO.SC1 does not hold whole entries");
   for (std::size_t e = 0; e < sc1.size(); e += 3) {
@@ -812,7 +848,8 @@ std::string expected_scratch_log(const fs::path& dir, int ng) {
     l.push_back("Cover size = " + efmt(le_float(h, 26), 10, 3) + efmt(le_float(h, 30), 10, 3));
     l.push_back("Anisotropy = " + ffmt(le_float(h, 34), 8, 2));
     l.push_back("Cross sections/cover shielding factors in the SAND II structure:");
-    pair_lines(l, jfirst, reals(sc1[e + 1], 0, static_cast<std::size_t>(std::max(0, 641 - jfirst))));
+    pair_lines(l, jfirst,
+               reals(sc1[e + 1], 0, static_cast<std::size_t>(std::max(0, 641 - jfirst))));
     l.push_back("Cross sections/cover shielding factors in the user's structure:");
     const int ig1 = le_int(sc1[e + 2], 0);
     const std::vector<float> g = reals(sc1[e + 2], 4, static_cast<std::size_t>(ng));
@@ -849,8 +886,8 @@ std::string expected_scratch_log(const fs::path& dir, int ng) {
     l.push_back("Covariance data:");
     for (int i = 1; i <= n; ++i) {
       l.push_back(ifmt(i, 5));
-      const std::vector<float> row = reals(sc4.at(3 + static_cast<std::size_t>(i)), 0,
-                                           static_cast<std::size_t>(ncol));
+      const std::vector<float> row =
+          reals(sc4.at(3 + static_cast<std::size_t>(i)), 0, static_cast<std::size_t>(ncol));
       value_lines(l, std::vector<double>(row.begin(), row.end()), 8,
                   [](double v) { return efmt(v, 10, 3); });
     }

@@ -332,13 +332,15 @@ def read_unc_block(deck, n, log):
 
 
 MONTHS = 'JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC'.split()
+# Five lines of 46 characters each, as the page header lays them out.
 DRAWING = [
-    "FFFFFF  L       U    U  X    X    AA    DDDDD  ",
-    "F       L       U    U   X  X    A  A   D    D ",
-    "FFFF    L       U    U    XX    AAAAAA  D    D ",
-    "F       L       U    U   X  X   A    A  D    D ",
-    "F       LLLLLL   UUUU   X    X  A    A  DDDDD  ",
+    "FFFFFF  L       U    U  X    X    AA    DDDDD ",
+    "F       L       U    U   X  X    A  A   D    D",
+    "FFFF    L       U    U    XX    AAAAAA  D    D",
+    "F       L       U    U   X  X   A    A  D    D",
+    "F       LLLLLL   UUUU   X    X  A    A  DDDDD ",
 ]
+assert all(len(l) == 46 for l in DRAWING)
 STAMP = ('MAR', 7, 1995, 9, '05')  # the golden runs' clock
 
 
