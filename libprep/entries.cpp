@@ -12,6 +12,7 @@
 #include "common/layout/layout.h"
 #include "libprep/dialog.h"
 #include "libprep/group_collapse.h"
+#include "libprep/sc1_cache.h"
 
 namespace kelo {
 
@@ -98,12 +99,13 @@ void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32
   // request of another name made (a MAT.MT number before the name, foils
   // within the cache's tolerance) has them under that name only, so a
   // request of a material is then sought by MAT and MT.
-  std::array<std::int32_t, kResLimits> IRES{};
   const auto i = static_cast<std::size_t>(IREQ);
-  RESPLIM(job, cw.EMIN, cw.EMAX, 3, IREQ, J0, IRES);
-  if (J0 > kSandGroups && job.rl.val.MAT[i] > 0 &&
-      FINDDONE(job.units.seq(kUnitSc1), job.rl, 2, IREQ, 2, true) > 0)
-    RESPLIM(job, cw.EMIN, cw.EMAX, 2, IREQ, J0, IRES);
+  io::SeqUnit& sc1 = job.units.seq(kUnitSc1);
+  const bool by_name = FINDDONE(sc1, job.rl, 3, IREQ, 2, true) > 0;
+  const std::int32_t mode =
+      !by_name && job.rl.val.MAT[i] > 0 && FINDDONE(sc1, job.rl, 2, IREQ, 2, true) > 0 ? 2 : 3;
+  std::array<std::int32_t, kResLimits> IRES{};
+  RESPLIM(job, cw.EMIN, cw.EMAX, mode, IREQ, J0, IRES);
 
   layout::write(out, "(\" \")");
   write_entry_heading(out, job.rl, IREQ);
@@ -123,7 +125,6 @@ void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32
     }
   }
 
-  const auto i = static_cast<std::size_t>(IREQ);
   const BlockHead h = request_blkhead(job.rl, IREQ, job.rl.val.MAT[i], job.rl.val.MT[i], ITHR, 0);
   const std::size_t first = static_cast<std::size_t>(std::min(ITHR, NG + 1) - 1);
   const std::span<const float> xs(ug.SIGU.data() + first, static_cast<std::size_t>(NG) - first);

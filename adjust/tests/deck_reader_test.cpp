@@ -352,6 +352,16 @@ TEST_F(DeckReaderTest, SizesOfZeroAndBelowReadNoValues) {
                          "NG 0\nELIB 1.0E-6\n");
   EXPECT_TRUE(g.fcov1.empty());
   EXPECT_EQ(g.count(53), 0) << g.report;
+  // A deck and a library that agree on a count below zero: no groups either.
+  // The gold detector finds its block (ITHR 1 = NG + 1 of no groups) and gets
+  // a cross-section record without values; the other two are not found.
+  const DeckRun n = read("NEGATIVE\n3 -2\n" + kDetectors + kActStd + "ENLIM\nFIGRP\nSTD\nUPPER\nEND\n",
+                         "NG 1\nELIB 1.0E-6 1.0\nBLOCK AU197G KIND 0 ITHR 1 DETSIZ 0 0.0025 COVNAM CD "
+                         "COVTHC 0 0.1\nXS 5\nNGTEXT -2\n");
+  EXPECT_EQ(n.job->opt.nglib, -2);
+  EXPECT_EQ(n.count(39), 2) << n.report;
+  ASSERT_EQ(n.xsrows.size(), 1u);
+  EXPECT_TRUE(n.xsrows[0].empty());
 }
 
 TEST_F(DeckReaderTest, ThresholdGroupOutsideTheGridIsADamagedLibrary) {

@@ -119,4 +119,31 @@ TEST(RevkeloUnresolvedName, BehindACachedCoverIsReportedLackingAndGetsNoEntry) {
             "");
 }
 
+// Two requests of one reaction under two names (a MAT.MT number first, so it
+// keeps its number) with foils equal within the cache's 0.1 %: pass 2 finds
+// the second one's values as the first one's (by MAT and MT), and its plain
+// entry must carry them, not an empty cross section.
+TEST(RevkeloSharedLevels, ANearTwinOfAnotherNameGetsTheSharedCrossSection) {
+  KeloRun job;
+  job.put("MASTER.DAT", master_from_text(kMaster));
+  std::string d = "ONE REACTION UNDER TWO NAMES\n2 2\n1325.107 =0.1 1.0\nAL027A =0.10005 2.0\n"
+                  "ENLIM\n1.0E-10 1.0 20.0\nWSP\nFLAT\n";
+  for (int i = 0; i < 64; ++i) d += "1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0\n";
+  job.put("JOB.DAT", d + "END\n");
+  EXPECT_EQ(job.run("MASTER\nJOB\nD\nN\n\n"), 3) << job.screen;
+  const std::string lib = job.file("JOB.XSL");
+  ASSERT_EQ(i32(lib, 3 * 54), 2);
+  // Block 1 at record 5, block 2 at record 7; both with the threshold group 2
+  // and the same value (the second request's levels are the first's).
+  const std::size_t r5 = 4 * 54, r7 = 6 * 54;
+  EXPECT_EQ(lib.substr(r5, 8), "1325.107");
+  EXPECT_EQ(lib.substr(r7, 8), "AL027A  ");
+  EXPECT_EQ(i32(lib, r5 + 38), 2);
+  EXPECT_EQ(i32(lib, r7 + 38), 2);
+  const float xs1 = f32(lib, r5 + 54), xs2 = f32(lib, r7 + 54);
+  EXPECT_GT(xs1, 0.0f);
+  EXPECT_EQ(xs2, xs1);
+  EXPECT_EQ(job.file("JOB.PRN").find("THE THRESHOLD OF THIS REACTION IS HIGHER"), std::string::npos);
+}
+
 }  // namespace
