@@ -109,7 +109,9 @@ RefHead decode_refhead(std::span<const std::uint8_t> b) {
 
 int block_records(const BlockHead& h, int ng) {
   if (h.icov == 0) return 2;
-  return 2 + (ng - h.ithr + 1);
+  // Computed wide: a header decoded from a damaged file may hold any ITHR.
+  const std::int64_t rows = std::int64_t{ng} - h.ithr + 1;
+  return static_cast<int>(std::clamp<std::int64_t>(2 + rows, 2, 2 + std::int64_t{ng}));
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +203,15 @@ Head4 XslFile::read_head4() {
 BlockHead XslFile::read_blkhead(int rec) {
   std::array<std::uint8_t, kBlkHeadBytes> b{};
   unit_->read(rec, b);
-  return decode_blkhead(b);
+  BlockHead h = decode_blkhead(b);
+  // Every writer stores a threshold group of 1 to NG + 1; anything else
+  // cannot be laid out (its row count would be meaningless): the library is
+  // damaged.
+  if (h.ithr < 1 || h.ithr > ng_ + 1) {
+    unit_->fail("BLOCK AT RECORD " + std::to_string(rec) + ": THRESHOLD GROUP " +
+                std::to_string(h.ithr) + " OUTSIDE 1 TO " + std::to_string(ng_ + 1));
+  }
+  return h;
 }
 
 RefHead XslFile::read_refhead(int rec) {
