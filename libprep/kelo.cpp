@@ -413,6 +413,17 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
   const auto first = static_cast<std::size_t>(ithr - 1);
   std::size_t nrows = 0;
   if (icov > 0) {
+    // The collapse forms GCOV(K1,K2) and GCOV(K2,K1) by sums taken in
+    // different orders, so the two may differ in their last bits; the entry
+    // is a covariance matrix, which every reader takes as symmetric: both get
+    // their mean (formed in 64 bits) before the rows are written.
+    for (std::int32_t r = ithr; r <= ng; ++r) {
+      for (std::int32_t c = r + 1; c <= ng; ++c) {
+        const double mean = (double{ug.gcov(r, c)} + double{ug.gcov(c, r)}) / 2.0;
+        ug.gcov(r, c) = static_cast<float>(mean);
+        ug.gcov(c, r) = static_cast<float>(mean);
+      }
+    }
     for (std::int32_t r = ithr; r <= ng; ++r) {
       for (std::int32_t c = ithr; c <= ng; ++c) a_->rows[nrows++] = ug.gcov(r, c);
     }

@@ -152,8 +152,7 @@ TEST(KelocovRealCovariance, KindOneMatricesAreCovarianceMatrices) {
       EXPECT_GE(vi, 0.0) << name << " group " << b->head.ithr + int(i);
       for (std::size_t j = 0; j < i; ++j) {
         const double a = b->rows[i][j], c = b->rows[j][i];
-        EXPECT_NEAR(a, c, 1e-5 * std::max(std::fabs(a), 1e-6 * diag_max))
-            << name << " (" << i << "," << j << ")";
+        EXPECT_EQ(a, c) << name << " (" << i << "," << j << ")";
         const double vj = b->rows[j][j];
         if (vi > 0.0 && vj > 0.0) {
           EXPECT_LE(std::fabs(a) / std::sqrt(vi * vj), 1.0 + 1e-5)

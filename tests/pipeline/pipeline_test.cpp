@@ -509,8 +509,7 @@ TEST_P(Pipeline, CovarianceBlocksAreSymmetricWithNonNegativeDiagonal) {
       for (int k = b.ithr; k <= x.ng; ++k) {
         const float a = b.relcov(i, k), t = b.relcov(k, i);
         ASSERT_TRUE(std::isfinite(a));
-        EXPECT_LE(std::fabs(a - t), 1e-6f * std::max(std::fabs(a), std::fabs(t)))
-            << "groups " << i << ", " << k << ": " << a << " against " << t;
+        EXPECT_EQ(a, t) << "groups " << i << ", " << k;
       }
     }
   }
