@@ -25,18 +25,13 @@ namespace {
 
 class CheckingSink final : public layout::Sink {
  public:
-  void record(std::string_view text, bool open) override {
+  void record(std::string_view, bool open) override {
     FUZZ_CHECK(!last_open_);  // an open record is a layout's last
     last_open_ = open;
-    bytes_ += text.size();
-    ++records_;
   }
-  void next_write() { last_open_ = false; }
 
  private:
   bool last_open_ = false;
-  std::size_t bytes_ = 0;
-  std::size_t records_ = 0;
 };
 
 const std::vector<layout::Item>& items() {

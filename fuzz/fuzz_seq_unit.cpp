@@ -5,6 +5,9 @@
 // again is the same record; a read after a rewind returns the first record
 // again; the reads end.
 //
+// The records read first are compared with those found here from the framing
+// alone.
+//
 // Input: one byte n, n operation bytes, then the file.
 #include <cstdint>
 #include <vector>
@@ -15,6 +18,47 @@
 namespace {
 
 constexpr int kUnit = 9;
+
+// The records of a file as found here from the framing alone; bad = true
+// when the record after the last one listed is not framed as laid out.
+struct Framed {
+  std::vector<std::vector<std::uint8_t>> records;
+  bool bad = false;
+};
+
+Framed frame_records(const std::uint8_t* p, std::size_t n) {
+  Framed f;
+  if (n == 0) return f;
+  if (p[0] != 0x4B) {
+    f.bad = true;
+    return f;
+  }
+  std::size_t at = 1;
+  for (;;) {
+    if (at >= n || p[at] == 0x82) return f;
+    std::vector<std::uint8_t> rec;
+    for (;;) {
+      const std::uint8_t mark = p[at];
+      if (mark > 128 && mark != 0x81) {
+        f.bad = true;
+        return f;
+      }
+      const std::size_t count = mark == 0x81 ? 128 : mark;
+      if (at + count + 2 > n || p[at + count + 1] != mark) {
+        f.bad = true;
+        return f;
+      }
+      rec.insert(rec.end(), p + at + 1, p + at + 1 + count);
+      at += count + 2;
+      if (mark != 0x81) break;
+      if (at >= n || p[at] == 0x82) {  // more was announced
+        f.bad = true;
+        return f;
+      }
+    }
+    f.records.push_back(std::move(rec));
+  }
+}
 
 }  // namespace
 
@@ -32,14 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     io::SeqUnit& u = units.seq(kUnit);
     std::vector<std::uint8_t> rec, first;
     bool have_first = false;
+    const Framed want = frame_records(in.data(), in.size());
     std::size_t count = 0;
-    while (u.read(rec)) {
-      FUZZ_CHECK(++count <= bound);
+    for (;;) {
+      bool more = false;
+      try {
+        more = u.read(rec);
+      } catch (const io::IoFailure&) {
+        FUZZ_CHECK(want.bad && count == want.records.size());
+        throw;
+      }
+      if (!more) break;
+      FUZZ_CHECK(count < want.records.size() && rec == want.records[count]);
+      ++count;
       if (!have_first) {
         first = rec;
         have_first = true;
       }
     }
+    FUZZ_CHECK(!want.bad && count == want.records.size());
     for (const std::uint8_t op : ops) {
       switch (op % 6) {
         case 0:

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<float, kMaxGroups> x{};
     const std::span<float> row(x.data(), static_cast<std::size_t>(ng));
     int rec = xsl::kFirstBlock;
-    for (std::int32_t b = 1; b <= h4.nblk && rec <= records; ++b) {
+    // A reader steps over NBLK blocks; the file's end bounds the walk too.
+    for (std::int64_t b = 1; b <= h4.nblk && b <= records && rec <= records; ++b) {
       const xsl::BlockHead h = lib.read_blkhead(rec);
       FUZZ_CHECK(h.name.size() == 8 && h.covnam.size() == 2);
       if (h.icov < 2) {
@@ -57,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int rows = ng - std::clamp(h.ithr, 1, ng + 1) + 1;
         for (int k = 0; k < rows; ++k) lib.read_values(rec + 2 + k, h.ithr, row);
       }
-      rec = xsl::next_block(rec, h, ng);
+      // A header that reads leads to a block further on, so that a walk
+      // over a damaged library meets its end instead of going round.
+      const int next = xsl::next_block(rec, h, ng);
+      FUZZ_CHECK(next > rec);
+      rec = next;
     }
   } catch (const io::IoFailure&) {
     // A damaged library ends the run with its one line.

@@ -41,10 +41,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if [ "$skip" != "asan" ]; then
   say "sanitizer build in $asan"
   san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  # Warnings are the business of the normal build (scripts/test.sh): the
-  # sanitizers make g++ warn about code it cannot see through.
-  cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=OFF \
-    -DWERROR=OFF -DCMAKE_CXX_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san" >/dev/null
+  # -O1 with line tables: quick to build, fast enough to test, stacks that
+  # name the lines. Warnings are the business of the normal build
+  # (scripts/test.sh): the sanitizers make g++ warn about code it cannot see
+  # through.
+  cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_BENCH=OFF \
+    -DWERROR=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS="$san" \
+    -DCMAKE_EXE_LINKER_FLAGS="$san" >/dev/null
   cmake --build "$asan" -j "$jobs"
   say "test suite under the sanitizers"
   (cd "$asan" && ctest --output-on-failure -j "$jobs")

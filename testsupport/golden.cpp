@@ -3,28 +3,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
 
+#include "testsupport/text_inputs.h"
+
 namespace golden {
 
 namespace fs = std::filesystem;
+using testsupport::read_file;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> name_list(const fs::path& p) {
   std::vector<std::string> names;
   if (!fs::exists(p)) return names;
-  std::istringstream in(slurp(p));
+  std::istringstream in(read_file(p));
   std::string line;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
@@ -148,8 +143,8 @@ Outcome run_case(const fs::path& case_dir, const std::function<int(const io::Sys
   if (opt.prepare) opt.prepare(case_dir, out.workdir);
   const std::set<std::string> before = files_below(out.workdir);
 
-  std::istringstream keyboard(fs::exists(case_dir / "keyboard.txt") ? slurp(case_dir / "keyboard.txt")
-                                                                    : std::string());
+  const fs::path keys = case_dir / "keyboard.txt";
+  std::istringstream keyboard(fs::exists(keys) ? read_file(keys) : std::string());
   std::ostringstream screen;
   {
     io::System sys(keyboard, screen, fixed_clock, out.workdir, false, io::PrinterMode::File);
@@ -161,7 +156,7 @@ Outcome run_case(const fs::path& case_dir, const std::function<int(const io::Sys
   const std::set<std::string> special = {"SCREEN", "rc", "ABSENT", "IGNORE"};
 
   if (fs::exists(exp_dir / "rc")) {
-    const int want = std::atoi(slurp(exp_dir / "rc").c_str());
+    const int want = std::atoi(read_file(exp_dir / "rc").c_str());
     if (want != out.rc) {
       report << "return code: expected " << want << ", actual " << out.rc << "\n";
     }
@@ -169,7 +164,7 @@ Outcome run_case(const fs::path& case_dir, const std::function<int(const io::Sys
     report << "expected/rc is missing (actual return code " << out.rc << ")\n";
   }
   if (fs::exists(exp_dir / "SCREEN")) {
-    const std::string d = first_difference(slurp(exp_dir / "SCREEN"), screen.str());
+    const std::string d = first_difference(read_file(exp_dir / "SCREEN"), screen.str());
     if (!d.empty()) report << "SCREEN: " << d;
   } else {
     report << "expected/SCREEN is missing\n";
@@ -183,7 +178,7 @@ Outcome run_case(const fs::path& case_dir, const std::function<int(const io::Sys
       report << f << ": expected, but not written\n";
       continue;
     }
-    const std::string d = first_difference(slurp(exp_dir / f), slurp(actual));
+    const std::string d = first_difference(read_file(exp_dir / f), read_file(actual));
     if (!d.empty()) report << f << ": " << d;
   }
   for (const std::string& f : name_list(exp_dir / "ABSENT")) {

@@ -11,6 +11,7 @@
 
 #include "common/io/io.h"
 #include "common/xsl.h"
+#include "testsupport/text_inputs.h"
 
 namespace testsupport {
 
@@ -262,19 +263,11 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
 }
 
 void build_xsl_file(const fs::path& text_file, const fs::path& xsl_path) {
-  std::ifstream f(text_file, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + text_file.string());
-  std::ostringstream s;
-  s << f.rdbuf();
-  build_xsl(s.str(), xsl_path);
+  build_xsl(read_file(text_file), xsl_path);
 }
 
 void build_libraries(const fs::path& dir, const fs::path& workdir) {
-  if (!fs::exists(dir)) return;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (!e.is_regular_file() || e.path().extension() != ".txt") continue;
-    build_xsl_file(e.path(), workdir / e.path().stem());
-  }
+  build_from_texts(dir, workdir, build_xsl);
 }
 
 }  // namespace testsupport

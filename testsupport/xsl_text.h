@@ -36,8 +36,8 @@ namespace testsupport {
 void build_xsl(std::string_view text, const std::filesystem::path& xsl);
 void build_xsl_file(const std::filesystem::path& text_file, const std::filesystem::path& xsl);
 
-// For every file NAME.txt in dir: builds NAME (e.g. lib/JOB.XSL.txt gives
-// JOB.XSL) in workdir. A missing dir does nothing.
+// For every file NAME.txt below dir: builds NAME (e.g. lib/JOB.XSL.txt gives
+// JOB.XSL) at the same place below workdir. A missing dir does nothing.
 void build_libraries(const std::filesystem::path& dir, const std::filesystem::path& workdir);
 
 }  // namespace testsupport

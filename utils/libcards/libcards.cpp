@@ -4,14 +4,13 @@
 
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 #include <system_error>
 
+#include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "common/text.h"
 #include "common/xsl.h"
 #include "utils/libcards/libcards_dims.h"
 
@@ -31,18 +30,6 @@ constexpr std::string_view kXslOpenError = "DOS OPEN ERROR, FILE=taskname.XSL";
 constexpr std::string_view kXsxInquireError = "DOS INQUIRE ERROR, FILE=taskname.XSX";
 constexpr std::string_view kXsxOpenError = "DOS OPEN ERROR, FILE=taskname.XSX";
 constexpr std::string_view kXsxCreateError = "DOS CREATE ERROR, FILE=taskname.XSX";
-
-// The opening of taskname.XSX is one of the failures this program reports
-// itself: the platform layer raises an input/output failure for an open or a
-// read it cannot do, which is taken here as the answer "not opened". Every
-// other failure still ends the run as an input/output failure.
-bool done_without_failure(const std::function<bool()>& step) {
-  try {
-    return step();
-  } catch (const io::IoFailure&) {
-    return false;
-  }
-}
 
 class Job {
  public:
@@ -77,8 +64,13 @@ bool Job::library_openable(const std::string& name) const {
 // An existing card file: its first card (the title, whatever it begins
 // with) passed over, then the cards up to the end card; the file is left in
 // front of the end card, so that the next card written replaces it.
+//
+// The opening of taskname.XSX is one of the failures this program reports
+// itself: the platform layer raises an input/output failure for an open or a
+// read it cannot do, which is taken here as the answer "not opened". Every
+// other failure still ends the run as an input/output failure.
 bool Job::open_existing_cards(const std::string& name) {
-  return done_without_failure([&] {
+  return common::without_io_failure([&] {
     units_.open_text(unit::kCards, name, io::Status::Old);
     io::TextUnit& xsx = units_.text(unit::kCards);
     std::string card;
@@ -94,10 +86,7 @@ bool Job::open_existing_cards(const std::string& name) {
 // A new card file: the title, size and grid cards.
 bool Job::create_cards(const std::string& name, const std::string& title,
                        std::span<const float> elib) {
-  if (!done_without_failure([&] {
-        units_.open_text(unit::kCards, name, io::Status::New);
-        return true;
-      })) {
+  if (!common::succeeds([&] { units_.open_text(unit::kCards, name, io::Status::New); })) {
     return false;
   }
   io::TextUnit& xsx = units_.text(unit::kCards);
@@ -177,15 +166,9 @@ int Job::run() {
                 "17X,\"from the binary cross section libraries *.XSL\"/"
                 "17X,\"to generate *.XSX in card-image form\",11(/))");
 
-  std::string task;
   int l = 0;
-  do {
-    layout::write(con_, "(///\" [drive:] [path] taskname ? \")");
-    std::string line;
-    kbd_.next_line(line);
-    task = common::pad(line, kTaskLen);
-    l = common::LENTRIM(task);
-  } while (l == 0);
+  const std::string task =
+      common::ask_task(con_, kbd_, "(///\" [drive:] [path] taskname ? \")", kTaskLen, l);
   const std::string base = task.substr(0, static_cast<std::size_t>(l));
   const std::string xslname = base + ".XSL";
   const std::string xsxname = base + ".XSX";
@@ -248,19 +231,12 @@ int Job::run() {
   return 0;
 }
 
-int job(io::Units& units) {
-  units.connect_screen(unit::kConsole);
-  units.connect_keyboard(unit::kKeyboard);
-  Job j(units);
-  return j.run();
-}
-
 }  // namespace
 
 int run(const io::System& sys) {
-  return io::guarded(sys, [&sys]() -> int {
-    io::Units units(sys);
-    return job(units);
+  return common::run_console_job(sys, unit::kConsole, unit::kKeyboard, [](io::Units& units) {
+    Job j(units);
+    return j.run();
   });
 }
 

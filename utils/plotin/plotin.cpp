@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
@@ -52,18 +52,7 @@ constexpr std::array<std::int32_t, 3> kSpectrumMT = {991, 992, 993};
 constexpr std::int32_t kWeightingMAT = 4;
 constexpr std::int32_t kWeightingMT = 994;
 
-bool opens(const std::function<void()>& open) {
-  try {
-    open();
-  } catch (const io::IoFailure&) {
-    return false;
-  }
-  return true;
-}
-
-std::string trimmed(const std::string& s) {
-  return s.substr(0, static_cast<std::size_t>(common::LENTRIM(s)));
-}
+using common::trimmed;
 
 // Columns a to b (from 1) of an 80-column record.
 std::string columns(const std::string& rec, std::size_t a, std::size_t b) {
@@ -99,7 +88,8 @@ class Job {
     throw io::RunEnd{0};
   }
   void open_input(const std::string& name, std::string_view failure) {
-    if (!opens([&] { units_.open_text(unit::kInput, trimmed(name), io::Status::Old); })) {
+    if (!common::succeeds(
+            [&] { units_.open_text(unit::kInput, trimmed(name), io::Status::Old); })) {
       stop(failure);
     }
     processing(name);
@@ -152,25 +142,21 @@ class Job {
   std::int32_t NBLK = 0;
 };
 
-void Job::ask_task() {
-  do {
-    layout::write(con_, kPrompt);
-    std::string line;
-    kbd_.next_line(line);
-    TASK = common::pad(line, kTaskWidth);
-    L = common::LENTRIM(TASK);
-  } while (L == 0);
-}
+void Job::ask_task() { TASK = common::ask_task(con_, kbd_, kPrompt, kTaskWidth, L); }
 
 // Done by the first input that is present, and only once: an old file is
 // replaced, and the TPID line comes from LINE as that input set it.
 void Job::create_ndf() {
   const std::string name = trimmed(file(".NDF"));
   if (units_.system().exists(name)) {
-    if (!opens([&] { units_.open_text(unit::kNdf, name, io::Status::Old); })) stop(kOpenNdfOld);
+    if (!common::succeeds([&] { units_.open_text(unit::kNdf, name, io::Status::Old); })) {
+      stop(kOpenNdfOld);
+    }
     units_.close(unit::kNdf, false);
   }
-  if (!opens([&] { units_.open_text(unit::kNdf, name, io::Status::New); })) stop(kOpenNdfNew);
+  if (!common::succeeds([&] { units_.open_text(unit::kNdf, name, io::Status::New); })) {
+    stop(kOpenNdfNew);
+  }
   NDFOPEN = true;
   writer_.emplace(units_, units_.text(unit::kNdf));
   TPIDLINE(units_.text(unit::kNdf), LINE);
@@ -283,7 +269,8 @@ xsl::XslFile Job::open_library(const std::string& name) {
   try {
     return xsl::XslFile::open_reader(units_, unit::kLibrary, trimmed(name));
   } catch (const io::IoFailure&) {
-    if (!opens([&] { units_.open_direct(unit::kLibrary, trimmed(name), 1, io::Status::Old); })) {
+    if (!common::succeeds(
+            [&] { units_.open_direct(unit::kLibrary, trimmed(name), 1, io::Status::Old); })) {
       stop(kOpenXsl);
     }
     units_.close(unit::kLibrary, true);
@@ -409,10 +396,7 @@ void REACSORT(std::span<ReacEntry> REACTAB) {
 }
 
 int run(const io::System& sys) {
-  return io::guarded(sys, [&sys]() -> int {
-    io::Units units(sys);
-    units.connect_screen(unit::kConsole);
-    units.connect_keyboard(unit::kKeyboard);
+  return common::run_console_job(sys, unit::kConsole, unit::kKeyboard, [](io::Units& units) {
     Job job(units);
     return job.run();
   });

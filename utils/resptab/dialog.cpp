@@ -3,6 +3,7 @@
 // of the two input files.
 #include <string>
 
+#include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
@@ -24,21 +25,6 @@ class Dialog {
   int run(std::int32_t& NG);
 
  private:
-  // An answer of (A) into a 72-character text.
-  std::string read_text() {
-    std::string line;
-    kbd_.next_line(line);
-    return common::pad(line, kTextLen);
-  }
-  char read_char() {
-    std::string line;
-    kbd_.next_line(line);
-    return line.empty() ? ' ' : line[0];
-  }
-  static bool is(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
-  static std::string trimmed(const std::string& s) {
-    return s.substr(0, static_cast<std::size_t>(common::LENTRIM(s)));
-  }
   // The messages show a name of the job by its first LFN characters.
   std::string shown(const std::string& name) const { return name.substr(0, lfn_); }
 
@@ -61,10 +47,10 @@ bool Dialog::find_input(std::string& name) {
   while (!sys.exists(name)) {
     layout::write(con_, "(/1X,A/\" IS NOT IN THE CURRENT DIRECTORY.\")", shown(name));
     layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
-    const std::string spec = read_text();
+    const std::string spec = common::read_answer(kbd_, kTextLen);
     if (common::LENTRIM(spec) == 0) continue;
     if (!sys.exists(spec)) {
-      layout::write(con_, "(/1X,A/\" DOES NOT EXIST.\"//\" SORRY.\"//)", trimmed(spec));
+      layout::write(con_, "(/1X,A/\" DOES NOT EXIST.\"//\" SORRY.\"//)", common::trimmed(spec));
       return false;
     }
     name = spec;
@@ -88,17 +74,17 @@ bool Dialog::open_disk_report() {
     char c = ' ';
     do {
       layout::write(con_, "(\" DO YOU WANT TO DELETE IT? {Y|N}\")");
-      c = read_char();
-    } while (!is(c, 'Y') && !is(c, 'N'));
-    if (is(c, 'Y')) {
+      c = common::read_answer_char(kbd_);
+    } while (!common::is_letter(c, 'Y') && !common::is_letter(c, 'N'));
+    if (common::is_letter(c, 'Y')) {
       units_.open_text(unit::kReport, rspname, io::Status::Old);
       return true;
     }
     layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
-    const std::string spec = read_text();
+    const std::string spec = common::read_answer(kbd_, kTextLen);
     if (common::LENTRIM(spec) == 0) continue;
     if (sys.exists(spec)) {
-      layout::write(con_, "(/1X,A/\" ALREADY EXISTS.\"//\" SORRY.\"//)", trimmed(spec));
+      layout::write(con_, "(/1X,A/\" ALREADY EXISTS.\"//\" SORRY.\"//)", common::trimmed(spec));
       return false;
     }
     units_.open_text(unit::kReport, spec, io::Status::New);
@@ -115,12 +101,12 @@ bool Dialog::choose_report() {
                   "\" ENTER \",A,\"P\",A,\" FOR THE PRINTER\"/"
                   "\" ENTER \",A,\"D\",A,\" FOR THE DISK FILE taskname.RSP\"/)",
                   DQ, DQ, DQ, DQ, DQ, DQ);
-    const char c = read_char();
-    if (is(c, 'S')) {
+    const char c = common::read_answer_char(kbd_);
+    if (common::is_letter(c, 'S')) {
       units_.connect_screen(unit::kReport);
       return true;
     }
-    if (is(c, 'P')) {
+    if (common::is_letter(c, 'P')) {
       units_.open_printer(unit::kReport);
       layout::write(con_, "(1X,A,A,A,A,A/1X,A)", "PUT WIDE PAPER INTO PRINTER OR SET ", DQ,
                     "CONDENSED", DQ, " MODE", "HIT ENTER WHEN READY");
@@ -128,17 +114,13 @@ bool Dialog::choose_report() {
       kbd_.next_line(ignored);
       return true;
     }
-    if (is(c, 'D')) return open_disk_report();
+    if (common::is_letter(c, 'D')) return open_disk_report();
   }
 }
 
 int Dialog::run(std::int32_t& NG) {
   int l = 0;
-  do {
-    layout::write(con_, "(/\" NAME OF THE TASK: \")");
-    task_ = read_text();
-    l = common::LENTRIM(task_);
-  } while (l == 0);
+  task_ = common::ask_task(con_, kbd_, "(/\" NAME OF THE TASK: \")", kTextLen, l);
   lfn_ = static_cast<std::size_t>(l) + 4;
 
   std::string xslname = task_.substr(0, static_cast<std::size_t>(l)) + ".XSL";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/xsl.h"
@@ -40,9 +41,6 @@ void write_heading(io::TextUnit& rep, const std::string& TITLE1, const std::stri
 }
 
 int job(io::Units& units) {
-  units.connect_screen(unit::kConsole);
-  units.connect_keyboard(unit::kKeyboard);
-
   std::int32_t NG = 0;
   if (JOBDIALOG(units, NG) > 0) return stop_with(units, 1);
 
@@ -86,10 +84,7 @@ int job(io::Units& units) {
 }  // namespace
 
 int run(const io::System& sys) {
-  return io::guarded(sys, [&sys]() -> int {
-    io::Units units(sys);
-    return job(units);
-  });
+  return common::run_console_job(sys, unit::kConsole, unit::kKeyboard, job);
 }
 
 }  // namespace resptab

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
@@ -36,32 +37,21 @@ constexpr std::string_view kGroupLayout =
 // the file is skipped, or its listing ends there like at a short record.
 bool open_scratch(io::Units& units, int unit, std::string_view name, bool text) {
   if (!units.system().exists(name)) return false;
-  try {
+  return common::succeeds([&] {
     if (text) {
       units.open_text(unit, name, io::Status::Old);
     } else {
       units.open_seq(unit, name, io::Status::Old);
     }
-  } catch (const io::IoFailure&) {
-    return false;
-  }
-  return true;
+  });
 }
 
 bool next_record(io::SeqUnit& f, std::vector<std::uint8_t>& rec) {
-  try {
-    return f.read(rec);
-  } catch (const io::IoFailure&) {
-    return false;
-  }
+  return common::without_io_failure([&] { return f.read(rec); });
 }
 
 bool next_line(io::TextUnit& f, std::string& line) {
-  try {
-    return f.next_line(line);
-  } catch (const io::IoFailure&) {
-    return false;
-  }
+  return common::without_io_failure([&] { return f.next_line(line); });
 }
 
 // Pairs (J, V(J)) for J = first .. last, five a line.
@@ -183,8 +173,6 @@ void list_sc4(io::Units& units, io::TextUnit& log) {
 }
 
 int job(io::Units& units) {
-  units.connect_screen(unit::kConsole);
-  units.connect_keyboard(unit::kKeyboard);
   io::TextUnit& con = units.text(unit::kConsole);
   io::TextUnit& kbd = units.text(unit::kKeyboard);
 
@@ -210,10 +198,7 @@ int job(io::Units& units) {
 }  // namespace
 
 int run(const io::System& sys) {
-  return io::guarded(sys, [&sys]() -> int {
-    io::Units units(sys);
-    return job(units);
-  });
+  return common::run_console_job(sys, unit::kConsole, unit::kKeyboard, job);
 }
 
 }  // namespace scrlist

@@ -12,12 +12,13 @@
 #include "common/layout/layout.h"
 #include "common/xsl.h"
 #include "testsupport/golden.h"
+#include "testsupport/result_file.h"
+#include "testsupport/text_inputs.h"
 #include "testsupport/xsl_text.h"
 #include "utils/plotin/endf_writer.h"
 #include "utils/plotin/plotin.h"
 #include "utils/plotin/sand_grid.h"
 #include "utils/plotin/tests/endf_reader.h"
-#include "utils/plotin/tests/result_file.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ using plotin_test::read_ndf;
 
 const fs::path kGolden = fs::path(GOLDEN_DIR) / "plotin";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testsupport::read_file;
 
 std::string joined(const std::vector<std::string>& problems) {
   std::string s;
@@ -46,18 +42,9 @@ std::string joined(const std::vector<std::string>& problems) {
 //   DIR name          a directory of that name (a file that cannot be opened)
 //   LINK name target  a symbolic link (to a place that may not exist)
 void prepare_case(const fs::path& case_dir, const fs::path& workdir) {
-  const fs::path lib = case_dir / "lib";
-  if (fs::exists(lib)) {
-    for (const auto& e : fs::recursive_directory_iterator(lib)) {
-      if (!e.is_regular_file() || e.path().extension() != ".txt") continue;
-      const fs::path rel = fs::relative(e.path(), lib);
-      const fs::path target = workdir / rel.parent_path() / rel.stem();
-      fs::create_directories(target.parent_path());
-      testsupport::build_xsl_file(e.path(), target);
-    }
-  }
-  plotin_test::build_result_files(case_dir / "out", workdir);
-  std::istringstream setup(fs::exists(case_dir / "setup.txt") ? slurp(case_dir / "setup.txt")
+  testsupport::build_libraries(case_dir / "lib", workdir);
+  testsupport::build_results(case_dir / "out", workdir);
+  std::istringstream setup(fs::exists(case_dir / "setup.txt") ? read_file(case_dir / "setup.txt")
                                                               : std::string());
   std::string line;
   while (std::getline(setup, line)) {
@@ -92,7 +79,7 @@ TEST_P(PlotinGolden, MatchesExpectedFiles) {
   const fs::path exp = GetParam() / "expected";
   // A normal end is the one that shows the stop line last; the fixed
   // failure texts end the run with return code 0 too.
-  const std::string screen = slurp(exp / "SCREEN");
+  const std::string screen = read_file(exp / "SCREEN");
   const std::string stop = "Stop - Program terminated.\n";
   const bool normal_end = out.rc == 0 && screen.size() >= stop.size() &&
                           screen.compare(screen.size() - stop.size(), stop.size(), stop) == 0;
@@ -101,7 +88,7 @@ TEST_P(PlotinGolden, MatchesExpectedFiles) {
     const fs::path rel = fs::relative(e.path(), exp);
     if (fs::exists(GetParam() / "in" / rel)) continue;
     std::vector<std::string> problems;
-    const NdfFile f = read_ndf(slurp(out.workdir / rel), problems, !normal_end);
+    const NdfFile f = read_ndf(read_file(out.workdir / rel), problems, !normal_end);
     EXPECT_TRUE(problems.empty()) << rel << ":\n" << joined(problems);
     if (normal_end) {
       EXPECT_TRUE(f.tend) << rel;
@@ -132,7 +119,7 @@ CaseRun run_case(const std::string& name, const std::string& ndf) {
   opt.prepare = prepare_case;
   opt.keep_workdir = true;
   CaseRun r{golden::run_case(kGolden / name, plotin::run, opt), {}, {}};
-  r.ndf = read_ndf(slurp(r.out.workdir / ndf), r.problems);
+  r.ndf = read_ndf(read_file(r.out.workdir / ndf), r.problems);
   return r;
 }
 
@@ -154,23 +141,24 @@ TEST(PlotinValues, SectionsFollowTheirInputs) {
   ASSERT_TRUE(r.problems.empty()) << joined(r.problems);
 
   // The pseudo-materials 1 to 3: INPUT, NORM-D, OUTPUT, each as given.
-  const plotin_test::ResultFile res = plotin_test::parse_result_text(
-      slurp(kGolden / "full_job" / "out" / "JOB.OUT.txt"));
-  const std::vector<double>* spectra[] = {&res.input, &res.normd, &res.output};
+  const testsupport::ResultFile res = testsupport::parse_result_text(
+      read_file(kGolden / "full_job" / "out" / "JOB.OUT.txt"));
+  const std::vector<float>* spectra[] = {&res.spec.at("INPUT").phi, &res.spec.at("NORM-D").phi,
+                                         &res.spec.at("OUTPUT").phi};
   for (int k = 0; k < 3; ++k) {
     const plotin_test::Material* m = find_mat(r.ndf, k + 1);
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->sections.size(), 1u);
     const auto& s = m->sections[0];
     EXPECT_EQ(s.MT, 991 + k);
-    ASSERT_EQ(s.points.size(), res.energies.size());
+    ASSERT_EQ(s.points.size(), res.e.size());
     for (std::size_t i = 0; i + 1 < s.points.size(); ++i) {
-      const double e1 = res.energies[i] * 1.0e6, e2 = res.energies[i + 1] * 1.0e6;
+      const double e1 = res.e[i] * 1.0e6, e2 = res.e[i + 1] * 1.0e6;
       expect_near_rel(e1, s.points[i].e, "energy");
       expect_near_rel((*spectra[k])[i] / std::log(e2 / e1), s.points[i].y,
                       "MT " + std::to_string(s.MT) + " group " + std::to_string(i + 1));
     }
-    expect_near_rel(res.energies.back() * 1.0e6, s.points.back().e, "upper boundary");
+    expect_near_rel(res.e.back() * 1.0e6, s.points.back().e, "upper boundary");
   }
 
   // The weighting spectrum: W(J) = J per MeV in the deck of this case.

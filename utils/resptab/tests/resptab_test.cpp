@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "testsupport/golden.h"
+#include "testsupport/result_file.h"
+#include "testsupport/text_inputs.h"
 #include "testsupport/xsl_text.h"
-#include "utils/resptab/tests/result_text.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ TEST_P(ResptabGolden, MatchesExpectedFiles) {
   golden::Options opt;
   opt.prepare = [](const fs::path& case_dir, const fs::path& workdir) {
     testsupport::build_libraries(case_dir / "lib", workdir);
-    resptab_test::build_results(case_dir / "out", workdir);
+    testsupport::build_results(case_dir / "out", workdir);
   };
   const golden::Outcome out = golden::run_case(GetParam(), resptab::run, opt);
   EXPECT_TRUE(out.ok) << out.report;
@@ -92,7 +91,7 @@ TEST(Response, SignMarksTheMissingCrossSectionCovariance) {
 TEST(ResultFixture, FollowsTheResultFileLayouts) {
   const fs::path dir = fs::temp_directory_path() / "resptab-fixture-test";
   fs::create_directories(dir);
-  resptab_test::build_result(
+  testsupport::build_result(
       "TITLE TEST JOB\n"
       "DETID AU197G\n AMEAS 1.5E5\n ASTD 0.025\n ACALC 1.4E5\n ACADJ 1.45E5\n UCALC 0.03\n"
       "NG 2\nE 1.0E-10 1.0 20.0\n"
@@ -100,9 +99,7 @@ TEST(ResultFixture, FollowsTheResultFileLayouts) {
       "SPECTRUM NORM-D\n PHI 5.0E8 2.5E7\n STD 0.1 0.2\n CORR 1 0.5 1\n"
       "SPECTRUM OUTPUT\n PHI 4.0E8 2.0E7\n STD 0.05 0.1\n CORR 1 -0.5 1\n",
       dir / "T.OUT");
-  std::ifstream f(dir / "T.OUT", std::ios::binary);
-  std::ostringstream got;
-  got << f.rdbuf();
+  const std::string got = testsupport::read_file(dir / "T.OUT");
   fs::remove_all(dir);
 
   const std::string title = "TEST JOB" + std::string(64, ' ');
@@ -172,7 +169,7 @@ TEST(ResultFixture, FollowsTheResultFileLayouts) {
   };
   std::string want;
   for (const std::string& l : lines) want += l + "\r\n";
-  EXPECT_EQ(golden::first_difference(want, got.str()), "");
+  EXPECT_EQ(golden::first_difference(want, got), "");
 }
 
 }  // namespace

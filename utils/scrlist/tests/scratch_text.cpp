@@ -1,7 +1,6 @@
 #include "utils/scrlist/tests/scratch_text.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "common/io/io.h"
 #include "common/scratch_records.h"
+#include "testsupport/text_inputs.h"
 
 namespace scrlist_test {
 
@@ -157,14 +157,7 @@ void build_scratch(std::string_view text, const fs::path& file) {
 }
 
 void build_scratch_files(const fs::path& dir, const fs::path& workdir) {
-  if (!fs::exists(dir)) return;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (!e.is_regular_file() || e.path().extension() != ".txt") continue;
-    std::ifstream f(e.path(), std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    build_scratch(s.str(), workdir / e.path().stem());
-  }
+  testsupport::build_from_texts(dir, workdir, build_scratch);
 }
 
 }  // namespace scrlist_test

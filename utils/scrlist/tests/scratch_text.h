@@ -26,8 +26,8 @@ namespace scrlist_test {
 
 void build_scratch(std::string_view text, const std::filesystem::path& file);
 
-// For every file NAME.txt in dir: builds NAME in workdir. A missing dir does
-// nothing.
+// For every file NAME.txt below dir: builds NAME at the same place below
+// workdir. A missing dir does nothing.
 void build_scratch_files(const std::filesystem::path& dir, const std::filesystem::path& workdir);
 
 }  // namespace scrlist_test

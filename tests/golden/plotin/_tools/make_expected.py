@@ -195,9 +195,11 @@ def tokens_of(text):
 
 
 def read_out_text(path):
-    """The text form of a result file: the title and the 32-bit values that
-    the (1P,7E11.3) lines of the file hold."""
+    """The text form of a result file: the title, the group boundaries E and
+    the fluxes PHI of the spectrum blocks INPUT, NORM-D and OUTPUT, as the
+    32-bit values that the (1P,7E11.3) lines of the file hold."""
     r = {}
+    block = None
     for line in open(path):
         line = line.rstrip('\r\n')
         w = line.split()
@@ -205,9 +207,11 @@ def read_out_text(path):
             continue
         if w[0] == 'TITLE':
             r['title'] = line[line.index('TITLE') + 6:]
-        elif w[0] in ('E', 'INPUT', 'NORM-D', 'OUTPUT'):
+        elif w[0] == 'SPECTRUM':
+            block = w[1]
+        elif w[0] == 'E' or (w[0] == 'PHI' and block):
             # As printed with three decimals, then read back.
-            r[w[0]] = [dec('%.3E' % float(t)) for t in w[1:]]
+            r[block if w[0] == 'PHI' else 'E'] = [dec('%.3E' % float(t)) for t in w[1:]]
     return r
 
 
