@@ -10,6 +10,10 @@
 
 namespace example {
 
+// The SAND II boundaries in eV (641), as exact decimals: 45 mantissas per
+// decade for ten decades from 1.0E-4 eV, then 1 MeV, then steps of 0.1 MeV.
+std::vector<double> sand_grid();
+
 // The tape's lines, 80 columns each, without line ends.
 std::vector<std::string> master_lines();
 

@@ -2,7 +2,7 @@
 # Runs the example job in RUN_DIR: MAKEMASTER writes the example master
 # library EXMASTER.DAT, KELO prepares the library EXAMPLE.XSL from it for the
 # deck EXAMPLE.DAT, and FLUXAD adjusts the spectrum; both programs' dialogs
-# are answered from a script.
+# are answered from a script; RESPTAB and PLOTIN then work on the results.
 # Usage: example/run.sh BUILD_DIR RUN_DIR
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -16,9 +16,9 @@ run="$(cd "$2" && pwd)"
 makemaster="$build/example/MAKEMASTER"
 kelo="$build/libprep/KELO"
 fluxad="$build/adjust/FLUXAD"
-for tool in "$makemaster" "$kelo" "$fluxad"; do
+for tool in "$makemaster" "$kelo" "$fluxad" "$build/utils/resptab/RESPTAB" "$build/utils/plotin/PLOTIN"; do
   if [ ! -x "$tool" ]; then
-    echo "missing $tool: build the targets MAKEMASTER, KELO and FLUXAD in $build first" >&2
+    echo "missing $tool: build the targets MAKEMASTER, KELO, FLUXAD, RESPTAB and PLOTIN in $build first" >&2
     exit 2
   fi
 done
@@ -56,3 +56,17 @@ echo "Report:      $run/EXAMPLE.LPT"
 echo "Result file: $run/EXAMPLE.OUT"
 # Return codes 0 and 1 are complete runs (1: a chi-square warning).
 [ "$rc" -le 1 ]
+
+# The responses of the library entries in the three spectra (to the disk
+# file EXAMPLE.RSP), and the spectra and cross sections as ENDF-6 formatted
+# plotting input EXAMPLE.NDF (with the example's table MATZA.DAT).
+resptab="$build/utils/resptab/RESPTAB"
+plotin="$build/utils/plotin/PLOTIN"
+cp "$here/MATZA.DAT" "$run/"
+rm -f "$run/EXAMPLE.RSP" "$run/EXAMPLE.NDF"
+printf 'EXAMPLE\nD\n' | "$resptab"
+echo
+printf 'EXAMPLE\n' | "$plotin"
+echo
+echo "Responses:     $run/EXAMPLE.RSP"
+echo "Plotting file: $run/EXAMPLE.NDF"
