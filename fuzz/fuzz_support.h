@@ -79,8 +79,24 @@ class Workspace {
     std::filesystem::remove_all(dir_, ec);
   }
 
+  // A run that ends by a crash or a signal leaves its folder behind: the
+  // next one removes those of processes that are gone.
+  static void remove_stale(const std::filesystem::path& tmp) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tmp, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("fuzzws_", 0) != 0) continue;
+      const std::string pid = name.substr(7, name.find('_', 7) - 7);
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (std::filesystem::exists("/proc/" + pid, ec)) continue;
+      std::filesystem::remove_all(e.path(), ec);
+    }
+  }
+
   static std::filesystem::path make_dir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "fuzz_XXXXXX").string();
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    remove_stale(tmp);
+    std::string templ = (tmp / ("fuzzws_" + std::to_string(::getpid()) + "_XXXXXX")).string();
     if (::mkdtemp(templ.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();

@@ -17,18 +17,12 @@
 #include <vector>
 
 #include "common/io/io.h"
+#include "testsupport/text_inputs.h"
 #include "testsupport/xsl_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void put(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
@@ -50,7 +44,7 @@ int libraries(const fs::path& fixtures, const fs::path& out) {
       std::cerr << "fuzz_seedgen: " << e.path() << ": " << ex.what() << "\n";
       continue;
     }
-    const std::string lib = slurp(tmp);
+    const std::string lib = testsupport::read_file(tmp);
     const std::string tag = std::to_string(n++);
     put(out / "fuzz_xsl_reader" / ("lib" + tag), lib);
     put(out / "fuzz_fluxad_lookup" / ("lib" + tag), std::string(1, static_cast<char>(n % 4)) + lib);
@@ -77,7 +71,7 @@ int sequential(const fs::path& out) {
       }
     }
     // No operations, then a few: read, backspace, write, rewind, end-file.
-    const std::string file = slurp(out / "tmp.SEQ");
+    const std::string file = testsupport::read_file(out / "tmp.SEQ");
     put(out / "fuzz_seq_unit" / ("seq" + std::to_string(n)), std::string(1, '\0') + file);
     put(out / "fuzz_seq_unit" / ("seqops" + std::to_string(n)),
         std::string("\x06\x00\x01\x03\x02\x05\x5b", 7) + file);

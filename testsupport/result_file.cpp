@@ -25,9 +25,8 @@ struct Word {
 
 bool is_keyword(const std::string& w) {
   static const char* const kWords[] = {
-      "TITLE", "NOT_COMPLETED", "ND",       "DETID", "AMEAS", "ASTD", "ACORR",
-      "ACALC", "ACADJ",         "UCALC",    "SHORT_IDS", "NG", "E",    "SPECTRUM",
-      "PHI",   "STD",           "CORR",     "REPLACE"};
+      "TITLE", "NOT_COMPLETED", "ND",  "DETID", "AMEAS",    "ASTD", "ACORR", "ACALC", "ACADJ",
+      "UCALC", "SHORT_IDS",     "NG",  "E",     "SPECTRUM", "PHI",  "STD",   "CORR",  "REPLACE"};
   for (const char* k : kWords) {
     if (w == k) return true;
   }
@@ -183,10 +182,31 @@ ResultFile parse_result_text(std::string_view text) {
     while (pos < w.size() && !is_keyword(w[pos].text)) c.lower.push_back(to_real(w[pos++].text));
   };
   auto count = [&] { return static_cast<int>(to_real(w.at(pos++).text)); };
+  const std::pair<const char*, std::vector<float> ResultFile::*> lists[] = {
+      {"AMEAS", &ResultFile::ameas}, {"ASTD", &ResultFile::astd},   {"ACALC", &ResultFile::acalc},
+      {"ACADJ", &ResultFile::acadj}, {"UCALC", &ResultFile::ucalc}, {"E", &ResultFile::e}};
+  const std::pair<const char*, std::vector<float> ResultSpectrum::*> spectrum_lists[] = {
+      {"PHI", &ResultSpectrum::phi}, {"STD", &ResultSpectrum::std}};
   ResultSpectrum* cur = nullptr;
+  auto spectrum = [&](const std::string& key) -> ResultSpectrum& {
+    if (cur == nullptr) throw std::runtime_error("result text: " + key + " outside a SPECTRUM");
+    return *cur;
+  };
+  // The list a keyword of values fills; none for another keyword.
+  auto list_of = [&](const std::string& key) -> std::vector<float>* {
+    for (const auto& [name, list] : lists) {
+      if (key == name) return &(r.*list);
+    }
+    for (const auto& [name, list] : spectrum_lists) {
+      if (key == name) return &(spectrum(key).*list);
+    }
+    return nullptr;
+  };
   while (pos < w.size()) {
     const Word k = w[pos++];
-    if (k.text == "TITLE") {
+    if (std::vector<float>* list = list_of(k.text)) {
+      values(*list);
+    } else if (k.text == "TITLE") {
       r.title = k.rest;
     } else if (k.text == "NOT_COMPLETED") {
       r.completed = false;
@@ -194,32 +214,16 @@ ResultFile parse_result_text(std::string_view text) {
       r.nd = count();
     } else if (k.text == "DETID") {
       r.detid.push_back(k.rest);
-    } else if (k.text == "AMEAS") {
-      values(r.ameas);
-    } else if (k.text == "ASTD") {
-      values(r.astd);
     } else if (k.text == "ACORR") {
       correlations(r.acorr);
-    } else if (k.text == "ACALC") {
-      values(r.acalc);
-    } else if (k.text == "ACADJ") {
-      values(r.acadj);
-    } else if (k.text == "UCALC") {
-      values(r.ucalc);
     } else if (k.text == "SHORT_IDS") {
       r.short_ids = true;
     } else if (k.text == "NG") {
       r.ng = count();
-    } else if (k.text == "E") {
-      values(r.e);
     } else if (k.text == "SPECTRUM") {
       cur = &r.spec[w.at(pos++).text];
-    } else if (k.text == "PHI" || k.text == "STD" || k.text == "CORR") {
-      if (cur == nullptr)
-        throw std::runtime_error("result text: " + k.text + " outside a SPECTRUM");
-      if (k.text == "PHI") values(cur->phi);
-      if (k.text == "STD") values(cur->std);
-      if (k.text == "CORR") correlations(cur->corr);
+    } else if (k.text == "CORR") {
+      correlations(spectrum(k.text).corr);
     } else if (k.text == "REPLACE") {
       const Word n = w.at(pos++);
       r.replace.emplace_back(static_cast<int>(to_real(n.text)), n.rest);
@@ -231,16 +235,11 @@ ResultFile parse_result_text(std::string_view text) {
 }
 
 void write_result_file(const ResultFile& r, const fs::path& file) {
-  std::istringstream no_keys;
-  std::ostringstream no_screen;
-  io::System sys(
-      no_keys, no_screen, [] { return io::DateTime{}; }, file.parent_path());
-  {
-    io::Units units(sys);
+  with_units(file.parent_path(), [&](io::Units& units) {
     units.open_text(7, file.string(), io::Status::New);
     write_records(r, units.text(7));
     units.close(7, true);
-  }
+  });
   if (r.replace.empty()) return;
   // Damage: whole records replaced, line ends kept.
   std::ifstream in(file, std::ios::binary);

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/io/io.h"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -14,6 +16,14 @@ std::string read_file(const fs::path& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+void with_units(const fs::path& dir, const std::function<void(io::Units&)>& write) {
+  std::istringstream no_keys;
+  std::ostringstream no_screen;
+  io::System sys(no_keys, no_screen, [] { return io::DateTime{}; }, dir);
+  io::Units units(sys);
+  write(units);
 }
 
 void build_from_texts(const fs::path& dir, const fs::path& workdir, const TextBuilder& build) {

@@ -8,10 +8,19 @@
 #include <string>
 #include <string_view>
 
+namespace io {
+class Units;
+}
+
 namespace testsupport {
 
 // The bytes of a file; throws std::runtime_error when it cannot be opened.
 std::string read_file(const std::filesystem::path& path);
+
+// write(units) on the units of a system with no keyboard, no screen and a
+// clock at zero, whose working directory is dir: the binary inputs are
+// written through the platform's own units.
+void with_units(const std::filesystem::path& dir, const std::function<void(io::Units&)>& write);
 
 // Builds one file from its text form.
 using TextBuilder = std::function<void(std::string_view text, const std::filesystem::path& file)>;

@@ -94,6 +94,26 @@ class Parser {
   std::size_t pos_ = 0;
 };
 
+// The fields that a block head and the head of a referred reaction share.
+// False when key is none of them.
+template <class Head>
+bool shared_field(Parser& p, const std::string& key, Head& h) {
+  if (key == "DETSIZ") {
+    h.detsiz = {p.real(), p.real()};
+  } else if (key == "COVNAM") {
+    h.covnam = p.text(2);
+  } else if (key == "COVTHC") {
+    h.covthc = {p.real(), p.real()};
+  } else if (key == "MAT") {
+    h.mat = p.integer();
+  } else if (key == "MT") {
+    h.mt = p.integer();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void build_xsl(std::string_view text, const fs::path& xsl_path) {
@@ -120,11 +140,7 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
   if (ng < 0) throw std::runtime_error("library text without NG");
   elib.resize(static_cast<std::size_t>(ng + 1), 0.0f);
 
-  std::istringstream no_keys;
-  std::ostringstream no_screen;
-  io::System sys(no_keys, no_screen, [] { return io::DateTime{}; }, xsl_path.parent_path());
-  {
-    io::Units units(sys);
+  with_units(xsl_path.parent_path(), [&](io::Units& units) {
     std::error_code ec;
     fs::remove(xsl_path, ec);
     xsl::XslFile lib = xsl::XslFile::open_writer(units, 4, xsl_path.string(), ng);
@@ -148,18 +164,8 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
         } else if (k.text == "ITHR") {
           h.ithr = p.integer();
           ithr_given = true;
-        } else if (k.text == "DETSIZ") {
-          h.detsiz = {p.real(), p.real()};
-        } else if (k.text == "COVNAM") {
-          h.covnam = p.text(2);
-        } else if (k.text == "COVTHC") {
-          h.covthc = {p.real(), p.real()};
         } else if (k.text == "ANISOT") {
           h.anisot = p.real();
-        } else if (k.text == "MAT") {
-          h.mat = p.integer();
-        } else if (k.text == "MT") {
-          h.mt = p.integer();
         } else if (k.text == "XS") {
           if (!ithr_given) p.bad(k, "ITHR must come before XS");
           for (int i = 0; i < m; ++i) xs.push_back(p.real());
@@ -197,21 +203,9 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
           while (p.peek_is("DETSIZ") || p.peek_is("COVNAM") || p.peek_is("COVTHC") ||
                  p.peek_is("MAT") || p.peek_is("MT") || p.peek_is("COVFLAG")) {
             Token r = p.next();
-            if (r.text == "DETSIZ") {
-              ref.detsiz = {p.real(), p.real()};
-            } else if (r.text == "COVNAM") {
-              ref.covnam = p.text(2);
-            } else if (r.text == "COVTHC") {
-              ref.covthc = {p.real(), p.real()};
-            } else if (r.text == "MAT") {
-              ref.mat = p.integer();
-            } else if (r.text == "MT") {
-              ref.mt = p.integer();
-            } else {
-              ref.covflag = p.real();
-            }
+            if (!shared_field(p, r.text, ref)) ref.covflag = p.real();
           }
-        } else {
+        } else if (!shared_field(p, k.text, h)) {
           p.bad(k, "a block field expected");
         }
       }
@@ -237,7 +231,7 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
       lib.write_head4(h4);
     }
     units.close(4, true);
-  }
+  });
 
   // Byte-level damage, after the unit is closed.
   while (!p.done()) {

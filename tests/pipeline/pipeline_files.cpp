@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,16 +59,8 @@ std::vector<double> free_values(const std::vector<std::string>& lines, std::size
 
 }  // namespace
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot open " + p.string());
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> text_lines(const fs::path& p) {
-  const std::string s = slurp(p);
+  const std::string s = read_file(p);
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start < s.size()) {
@@ -146,7 +137,7 @@ const XslBlock* Xsl::find(const std::string& name, float thickness, const std::s
 }
 
 Xsl read_xsl(const fs::path& p) {
-  const std::string s = slurp(p);
+  const std::string s = read_file(p);
   const std::vector<std::uint8_t> all(s.begin(), s.end());
   Xsl x;
   x.bytes = all.size();
@@ -344,7 +335,7 @@ OutFile read_out(const fs::path& p) {
 // ---------------------------------------------------------------------------
 
 std::vector<std::vector<std::uint8_t>> read_seq(const fs::path& p) {
-  const std::string s = slurp(p);
+  const std::string s = read_file(p);
   const std::vector<std::uint8_t> b(s.begin(), s.end());
   std::vector<std::vector<std::uint8_t>> recs;
   if (b.empty() || b[0] != 0x4B) bad(p, "does not start with 4Bh");
@@ -468,19 +459,6 @@ Deck read_deck(const fs::path& p) {
     }
   }
   return d;
-}
-
-std::vector<double> sand_grid() {
-  const double man[45] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6,  1.7, 1.8,
-                          1.9, 2.0,  2.1, 2.2,  2.3, 2.4,   2.55, 2.7,   2.8, 3.0,  3.2, 3.4,
-                          3.6, 3.8,  4.0, 4.25, 4.5, 4.75,  5.0,  5.25,  5.5, 5.75, 6.0, 6.3,
-                          6.6, 6.9,  7.2, 7.6,  8.0, 8.4,   8.8,  9.2,   9.6};
-  std::vector<double> eb;
-  for (int d = 0; d < 10; ++d)
-    for (double m : man) eb.push_back(m * std::pow(10.0, d - 4));
-  eb.push_back(1.0e6);
-  for (int k = 452; k <= 641; ++k) eb.push_back((k - 441) * 1.0e5);
-  return eb;
 }
 
 }  // namespace pipeline

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/text_inputs.h"
+
 namespace pipeline {
 
-std::string slurp(const std::filesystem::path& p);
+using testsupport::read_file;
 // The lines of a text file without their line ends (LF or CR LF).
 std::vector<std::string> text_lines(const std::filesystem::path& p);
 
@@ -129,8 +131,5 @@ struct Deck {
 };
 
 Deck read_deck(const std::filesystem::path& p);
-
-// The SAND II boundaries in eV (641), exact decimals.
-std::vector<double> sand_grid();
 
 }  // namespace pipeline

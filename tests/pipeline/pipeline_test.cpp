@@ -118,7 +118,7 @@ using Files = std::map<std::string, std::string>;
 Files snapshot(const fs::path& dir) {
   Files f;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) f[e.path().filename().string()] = slurp(e.path());
+    if (e.is_regular_file()) f[e.path().filename().string()] = read_file(e.path());
   return f;
 }
 
@@ -701,7 +701,7 @@ TEST_P(Pipeline, CardImagesCopyTheLibraryValues) {
       want.push_back(card);
   }
   want.push_back("***");
-  const std::string d = golden::first_difference(joined_crlf(want), slurp(j().file("XSX")));
+  const std::string d = golden::first_difference(joined_crlf(want), read_file(j().file("XSX")));
   EXPECT_TRUE(d.empty()) << d;
 }
 
@@ -773,7 +773,7 @@ TEST_P(Pipeline, PlottingInputCarriesTheLibraryAndTheSpectra) {
   } else {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->np, 641);
-    const std::vector<double> eb = sand_grid();
+    const std::vector<double> eb = example::sand_grid();
     for (std::size_t k = 0; k < 640; ++k) {
       EXPECT_TRUE(printed_as(w->e[k], eb[k], 4, 1e-6)) << "point " << k + 1;
       const double want = d.wsp[k] * (eb[k + 1] - eb[k]) / std::log(eb[k + 1] / eb[k]);
@@ -896,7 +896,7 @@ std::string expected_scratch_log(const fs::path& dir, int ng) {
 
 TEST_P(Pipeline, ScratchListingShowsEveryScratchRecord) {
   const std::string want = expected_scratch_log(j().dir, j().ng);
-  const std::string d = golden::first_difference(want, slurp(j().dir / "KELOSCR.LOG"));
+  const std::string d = golden::first_difference(want, read_file(j().dir / "KELOSCR.LOG"));
   EXPECT_TRUE(d.empty()) << d;
 }
 

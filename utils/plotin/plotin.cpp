@@ -15,7 +15,7 @@
 #include "common/xsl.h"
 #include "utils/plotin/endf_writer.h"
 #include "utils/plotin/plotin_dims.h"
-#include "utils/plotin/sand_grid.h"
+#include "common/sand_grid.h"
 
 namespace plotin {
 
@@ -255,7 +255,7 @@ void Job::weighting_spectrum() {
   std::array<float, kSandGroups> W{};
   if (!deck_spectrum(W) && !file_spectrum(W)) return;
   std::array<float, kSandPoints> EB{};
-  SANDGRID(EB);
+  common::SANDGRID(EB);
   writer().MF1HEAD(kWeightingMAT, kWeightingMT, kSandPoints, TASKBASE, {}, 0, 0, NS, ZA, AWR);
   writer().MF3HEAD(kWeightingMAT, kWeightingMT, kSandPoints, ZA, AWR, NS);
   writer().SPECTAB(kWeightingMT, W, kSandGroups, EB, kSandPoints, NS);

@@ -17,7 +17,7 @@
 #include "testsupport/xsl_text.h"
 #include "utils/plotin/endf_writer.h"
 #include "utils/plotin/plotin.h"
-#include "utils/plotin/sand_grid.h"
+#include "common/sand_grid.h"
 #include "utils/plotin/tests/endf_reader.h"
 
 namespace {
@@ -299,7 +299,7 @@ TEST(Reacsort, OrderOfTheTable) {
 
 TEST(SandGrid, Boundaries) {
   std::array<float, plotin::kSandPoints> EB{};
-  plotin::SANDGRID(EB);
+  common::SANDGRID(EB);
   // Each boundary of a decade is the 32-bit product of its mantissa and the
   // decade's power of ten, which is not always the 32-bit value nearest to
   // the decimal product (1.05 x 1.0E-4 is not 1.05E-4 in 32 bits).

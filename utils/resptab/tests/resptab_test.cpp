@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "testsupport/golden.h"
 #include "testsupport/result_file.h"
@@ -167,6 +171,42 @@ TEST(ResultFixture, FollowsTheResultFileLayouts) {
       e,
       "END",
   };
+  std::string want;
+  for (const std::string& l : lines) want += l + "\r\n";
+  EXPECT_EQ(golden::first_difference(want, got), "");
+}
+
+// The defaults, a uniform correlation, NG taken from E and identification
+// records of 60 columns: ND = 2, NG = 2.
+TEST(ResultFixture, DefaultsUniformCorrelationAndShortIds) {
+  const fs::path dir = fs::temp_directory_path() / "resptab-fixture-defaults";
+  fs::create_directories(dir);
+  testsupport::build_result(
+      "ND 2\nDETID A\nACORR ALL 0.5\nSHORT_IDS\nE 1.0 2.0 3.0\n"
+      "SPECTRUM INPUT\n CORR ALL 0.25\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n",
+      dir / "D.OUT");
+  const std::string got = testsupport::read_file(dir / "D.OUT");
+  fs::remove_all(dir);
+
+  const std::string title(72, ' ');
+  const std::string ones = "  1.000E+00  1.000E+00";
+  const std::string id1 = "A" + std::string(59, ' '), id2 = "DET2" + std::string(56, ' ');
+  std::vector<std::string> lines = {
+      "FLUXAD/PC VERSION 95-1   MAR  7, 1995     9:05",
+      title + " MEAS-D", "  2", "ACT", ones, "STD", "       5.00       5.00", "KOR",
+      "    1000000", "     500000    1000000", "END", id1, id2, "END",
+      title + " NORM-D", "  2", ones, id1, id2, "END",
+      title + " OUTPUT", "  2", ones, "       5.00       5.00", id1, id2, "END",
+  };
+  const std::pair<const char*, const char*> spectra[] = {
+      {"INPUT", "     250000"}, {"NORM-D", "          0"}, {"OUTPUT", "          0"}};
+  for (const auto& [tag, kor21] : spectra) {
+    const std::string block[] = {title + " " + tag, "  2", "SPE", ones, "STD",
+                                 "      10.00      10.00", "KOR", "    1000000",
+                                 std::string(kor21) + "    1000000", "END",
+                                 "  1.000E+00  2.000E+00  3.000E+00", "END"};
+    lines.insert(lines.end(), std::begin(block), std::end(block));
+  }
   std::string want;
   for (const std::string& l : lines) want += l + "\r\n";
   EXPECT_EQ(golden::first_difference(want, got), "");

@@ -46,25 +46,14 @@ class Words {
     return w_[pos_++];
   }
   float real() {
-    const std::string w = next();
-    char* end = nullptr;
-    const float v = std::strtof(w.c_str(), &end);
-    if (end == w.c_str() || *end != '\0') throw std::runtime_error("a number expected: " + w);
-    return v;
+    return number<float>("a number", [](const char* s, char** e) { return std::strtof(s, e); });
   }
   double real64() {
-    const std::string w = next();
-    char* end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end == w.c_str() || *end != '\0') throw std::runtime_error("a number expected: " + w);
-    return v;
+    return number<double>("a number", [](const char* s, char** e) { return std::strtod(s, e); });
   }
   std::int32_t integer() {
-    const std::string w = next();
-    char* end = nullptr;
-    const long v = std::strtol(w.c_str(), &end, 0);
-    if (end == w.c_str() || *end != '\0') throw std::runtime_error("an integer expected: " + w);
-    return static_cast<std::int32_t>(v);
+    return static_cast<std::int32_t>(
+        number<long>("an integer", [](const char* s, char** e) { return std::strtol(s, e, 0); }));
   }
   std::string text(std::size_t width) {
     std::string s = next();
@@ -74,6 +63,18 @@ class Words {
   }
 
  private:
+  // The next word converted whole by convert (a strtof-like function).
+  template <class T, class Convert>
+  T number(const char* what, Convert convert) {
+    const std::string w = next();
+    char* end = nullptr;
+    const T v = convert(w.c_str(), &end);
+    if (end == w.c_str() || *end != '\0') {
+      throw std::runtime_error(std::string(what) + " expected: " + w);
+    }
+    return v;
+  }
+
   std::vector<std::string> w_;
   std::size_t pos_ = 0;
 };
@@ -83,12 +84,7 @@ class Words {
 void build_scratch(std::string_view text, const fs::path& file) {
   Words w(text);
   long truncate_to = -1;
-  std::istringstream no_keys;
-  std::ostringstream no_screen;
-  io::System sys(
-      no_keys, no_screen, [] { return io::DateTime{}; }, file.parent_path());
-  {
-    io::Units units(sys);
+  testsupport::with_units(file.parent_path(), [&](io::Units& units) {
     units.open_seq(1, file.string(), io::Status::New);
     io::SeqUnit& f = units.seq(1);
     while (!w.done()) {
@@ -152,7 +148,7 @@ void build_scratch(std::string_view text, const fs::path& file) {
       }
     }
     units.close(1, true);
-  }
+  });
   if (truncate_to >= 0) fs::resize_file(file, static_cast<std::uintmax_t>(truncate_to));
 }
 

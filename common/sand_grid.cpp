@@ -1,10 +1,8 @@
-// The SAND II boundaries, built the way the library preparation program
-// builds them, so that the weighting spectrum is plotted on its own grid.
-#include "utils/plotin/sand_grid.h"
+#include "common/sand_grid.h"
 
 #include <cstddef>
 
-namespace plotin {
+namespace common {
 
 namespace {
 
@@ -26,16 +24,16 @@ float power_of_ten(int n) {
 
 }  // namespace
 
-void SANDGRID(std::array<float, kSandPoints>& EB) {
+void SANDGRID(std::array<float, kSandIIPoints>& EB) {
   std::size_t k = 0;
   for (int d = 1; d <= 10; ++d) {
     const float p = power_of_ten(d - 5);
     for (const float m : MANTAB) EB[k++] = m * p;
   }
   EB[450] = 1.0e6f;  // EB(451)
-  for (int kk = 452; kk <= kSandPoints; ++kk) {
+  for (int kk = 452; kk <= kSandIIPoints; ++kk) {
     EB[static_cast<std::size_t>(kk - 1)] = static_cast<float>(kk - 441) * 1.0e5f;
   }
 }
 
-}  // namespace plotin
+}  // namespace common
