@@ -26,7 +26,7 @@ struct Word {
 bool is_keyword(const std::string& w) {
   static const char* const kWords[] = {
       "TITLE", "NOT_COMPLETED", "ND",  "DETID", "AMEAS",    "ASTD", "ACORR", "ACALC", "ACADJ",
-      "UCALC", "SHORT_IDS",     "NG",  "E",     "SPECTRUM", "PHI",  "STD",   "CORR",  "REPLACE"};
+      "UCALC",     "NG",  "E",     "SPECTRUM", "PHI",  "STD",   "CORR",  "REPLACE"};
   for (const char* k : kWords) {
     if (w == k) return true;
   }
@@ -124,11 +124,7 @@ void write_records(const ResultFile& r, io::TextUnit& u) {
                                              ? r.detid[static_cast<std::size_t>(i)]
                                              : "DET" + std::to_string(i + 1),
                                          60);
-      if (r.short_ids) {
-        layout::write(u, "(A60)", id);
-      } else {
-        layout::write(u, "(A60,A20)", id, std::string(20, ' '));
-      }
+      layout::write(u, "(A60,A20)", id, std::string(20, ' '));
     }
     layout::write(u, "(\"END\")");
   };
@@ -216,8 +212,6 @@ ResultFile parse_result_text(std::string_view text) {
       r.detid.push_back(k.rest);
     } else if (k.text == "ACORR") {
       correlations(r.acorr);
-    } else if (k.text == "SHORT_IDS") {
-      r.short_ids = true;
     } else if (k.text == "NG") {
       r.ng = count();
     } else if (k.text == "SPECTRUM") {

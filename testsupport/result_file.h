@@ -23,9 +23,6 @@
 //   AMEAS, ACALC, ACADJ                     the detector blocks' activities (1.0)
 //   ASTD, UCALC                             their deviations (0.05)
 //   ACORR                                   the measured activities' correlations
-//   SHORT_IDS                               identification records of the 60
-//                                           columns alone, as a runtime that
-//                                           drops a trailing 20X writes them
 //   NG n                                    groups (default: one less than the
 //                                           E values given)
 //   E e(1) .. e(NG+1)                       the group boundaries in MeV (1.0)
@@ -62,7 +59,6 @@ struct ResultFile {
   std::vector<std::string> detid;
   std::vector<float> ameas, astd, acalc, acadj, ucalc;
   Correlation acorr;
-  bool short_ids = false;
   std::optional<int> ng;
   std::vector<float> e;
   std::map<std::string, ResultSpectrum> spec;  // by block: INPUT, NORM-D, OUTPUT

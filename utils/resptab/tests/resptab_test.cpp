@@ -176,13 +176,13 @@ TEST(ResultFixture, FollowsTheResultFileLayouts) {
   EXPECT_EQ(golden::first_difference(want, got), "");
 }
 
-// The defaults, a uniform correlation, NG taken from E and identification
-// records of 60 columns: ND = 2, NG = 2.
-TEST(ResultFixture, DefaultsUniformCorrelationAndShortIds) {
+// The defaults, a uniform correlation and NG taken from E: ND = 2, NG = 2;
+// the identification records hold 80 columns.
+TEST(ResultFixture, DefaultsAndUniformCorrelation) {
   const fs::path dir = fs::temp_directory_path() / "resptab-fixture-defaults";
   fs::create_directories(dir);
   testsupport::build_result(
-      "ND 2\nDETID A\nACORR ALL 0.5\nSHORT_IDS\nE 1.0 2.0 3.0\n"
+      "ND 2\nDETID A\nACORR ALL 0.5\nE 1.0 2.0 3.0\n"
       "SPECTRUM INPUT\n CORR ALL 0.25\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n",
       dir / "D.OUT");
   const std::string got = testsupport::read_file(dir / "D.OUT");
@@ -190,7 +190,7 @@ TEST(ResultFixture, DefaultsUniformCorrelationAndShortIds) {
 
   const std::string title(72, ' ');
   const std::string ones = "  1.000E+00  1.000E+00";
-  const std::string id1 = "A" + std::string(59, ' '), id2 = "DET2" + std::string(56, ' ');
+  const std::string id1 = "A" + std::string(79, ' '), id2 = "DET2" + std::string(76, ' ');
   std::vector<std::string> lines = {
       "FLUXAD/PC VERSION 95-1   MAR  7, 1995     9:05",
       title + " MEAS-D", "  2", "ACT", ones, "STD", "       5.00       5.00", "KOR",
