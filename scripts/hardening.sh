@@ -55,13 +55,8 @@ fi
 
 if [ "$skip" != "fuzz" ]; then
   say "fuzz build in $fuzz"
-  extra=()
-  # Until the top level adds fuzz/ itself, the project include does.
-  if ! grep -qE '^[[:space:]]*add_subdirectory\(fuzz\)' "$here/CMakeLists.txt"; then
-    extra+=("-DCMAKE_PROJECT_INCLUDE=$here/fuzz/project_include.cmake")
-  fi
   CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_BENCH=OFF -DWERROR=OFF -DFUZZ=ON "${extra[@]}" >/dev/null
+    -DBUILD_BENCH=OFF -DWERROR=OFF -DFUZZ=ON >/dev/null
   cmake --build "$fuzz" -j "$jobs" --target fuzz_all
 
   rm -rf "$fuzz/seeds" "$fuzz/logs"
