@@ -2,7 +2,8 @@
 // dialog, directory build, deck, three passes with the covariance processing
 // of the reactions that have MF=33 data, the library and its listing. Each
 // iteration runs in a fresh directory (the directory file is built anew, the
-// library written from scratch).
+// library written from scratch). Against it, in the same run, the directory
+// build of the same tape alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/io/io.h"
+#include "libprep/dialog.h"
 #include "libprep/kelo.h"
 
 namespace {
@@ -99,6 +101,34 @@ void KeloJob(benchmark::State& state) {
   state.counters["library_bytes"] = static_cast<double>(lib_bytes);
 }
 BENCHMARK(KeloJob)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The reference of the same measurement: the directory build of the same
+// tape alone (a fresh tape unit, the directory written to a file), which the
+// job above also does once.
+void DirectoryBuild(benchmark::State& state) {
+  const fs::path tape = kData / "master" / "DOSIM640.DAT";
+  if (!fs::exists(tape)) {
+    state.SkipWithError("the shared data (DOSIM640.DAT) are absent");
+    return;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("bench_kelojob_dir_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::create_symlink(tape, dir / "DOSIM640.DAT");
+  std::istringstream keyboard;
+  std::ostringstream screen;
+  io::System sys(keyboard, screen, [] { return io::DateTime{}; }, dir);
+  std::int32_t sections = 0;
+  for (auto _ : state) {
+    io::Units units(sys);
+    units.open_tape(kelo::kUnitMaster, "DOSIM640.DAT");
+    units.open_text(kelo::kUnitDir, "DOSIM640.DIR", io::Status::New);
+    sections = kelo::BUILDDIR(units.tape(kelo::kUnitMaster), units.text(kelo::kUnitDir));
+  }
+  fs::remove_all(dir);
+  state.counters["sections"] = sections;
+}
+BENCHMARK(DirectoryBuild)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
