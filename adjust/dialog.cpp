@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "adjust/fluxad.h"
+#include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
@@ -23,22 +24,9 @@ class Dialog {
   int run(JobOptions& opt);
 
  private:
-  // An answer of (A) into a 72-character text.
-  std::string read_text() {
-    std::string line;
-    kbd_.next_line(line);
-    return common::pad(line, kTextLen);
-  }
-  // A one-character answer: the first character of the line.
-  char read_char() {
-    std::string line;
-    kbd_.next_line(line);
-    return line.empty() ? ' ' : line[0];
-  }
-  static bool is(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
-  static std::string trimmed(const std::string& s) {
-    return s.substr(0, static_cast<std::size_t>(common::LENTRIM(s)));
-  }
+  // An answer of (A) into a 72-character text, and a one-character answer.
+  std::string read_text() { return common::read_answer(kbd_, kTextLen); }
+  char read_char() { return common::read_answer_char(kbd_); }
   // A name of the job: the task name's LTASK characters and the extension,
   // cut to 72 characters.
   std::string built(std::string_view ext) const {
@@ -76,7 +64,7 @@ bool Dialog::missing_file(std::string& name) {
     name = spec;
     return true;
   }
-  layout::write(con_, "(/\" ??? 51 ???\"/1X,A/\" DOES NOT EXIST.\"//1X,\"SORRY.\"//)", trimmed(spec));
+  layout::write(con_, "(/\" ??? 51 ???\"/1X,A/\" DOES NOT EXIST.\"//1X,\"SORRY.\"//)", common::trimmed(spec));
   return false;
 }
 
@@ -90,18 +78,18 @@ bool Dialog::existing_file(std::string& name, bool& old) {
     while (true) {
       layout::write(con_, "(\" DO YOU WANT TO SCRATCH THE OLD VERSION {Y|N} ? \"/)");
       const char c = read_char();
-      if (is(c, 'Y')) {
+      if (common::is_letter(c, 'Y')) {
         old = true;
         return true;
       }
-      if (is(c, 'N')) break;
+      if (common::is_letter(c, 'N')) break;
     }
     layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
     const std::string spec = read_text();
     if (common::LENTRIM(spec) == 0) continue;
     if (sys.exists(spec)) {
       layout::write(con_, "(/\" ??? 52 ???\"/1X,A/\" ALREADY EXISTS.\"//1X,\"SORRY.\"//)",
-                    trimmed(spec));
+                    common::trimmed(spec));
       return false;
     }
     name = spec;
@@ -122,11 +110,7 @@ int Dialog::run(JobOptions& opt) {
   opt.lprint = false;
 
   // Task name.
-  do {
-    layout::write(con_, "(/\" NAME OF THE TASK: \")");
-    task_ = read_text();
-  } while (common::LENTRIM(task_) == 0);
-  ltask_ = common::LENTRIM(task_);
+  task_ = common::ask_task(con_, kbd_, "(/\" NAME OF THE TASK: \")", kTextLen, ltask_);
 
   // Deck and library: must exist, under the task's name or a typed one.
   std::string deck = built(".DAT");
@@ -150,14 +134,14 @@ int Dialog::run(JobOptions& opt) {
                   "\"S\"", "\"P\"", "\"D\"", shown(built(".LPT")));
     const char c = read_char();
     bool logging = false;
-    if (is(c, 'P')) {
+    if (common::is_letter(c, 'P')) {
       units_.open_printer(unit::kReport);
       layout::write(con_, "(1X,A,A,A/1X,A)", "PUT WIDE PAPER INTO PRINTER OR SET ", "\"CONDENSED\"",
                     " MODE", "HIT ENTER WHEN READY");
       std::string ignored;
       kbd_.next_line(ignored);
       logging = true;
-    } else if (is(c, 'D')) {
+    } else if (common::is_letter(c, 'D')) {
       std::string lpt = built(".LPT");
       bool lpt_old = false;
       if (sys.exists(lpt) && !existing_file(lpt, lpt_old)) {
@@ -167,7 +151,7 @@ int Dialog::run(JobOptions& opt) {
       opt.lprint = true;
       open_output(unit::kReport, lpt, lpt_old);
       logging = true;
-    } else if (is(c, 'S')) {
+    } else if (common::is_letter(c, 'S')) {
       opt.ilog = unit::kNull;
       opt.iout = unit::kConsole;
       // The report unit writes to the console when no device was chosen.
@@ -179,11 +163,11 @@ int Dialog::run(JobOptions& opt) {
       while (true) {
         layout::write(con_, "(\" DO YOU WANT LOGGING THE USER'S INPUT \",\"ON THE PRINTED LIST {Y|N} ? \")");
         const char a = read_char();
-        if (is(a, 'Y')) {
+        if (common::is_letter(a, 'Y')) {
           opt.ilog = unit::kReport;
           break;
         }
-        if (is(a, 'N')) {
+        if (common::is_letter(a, 'N')) {
           opt.ilog = unit::kNull;
           break;
         }
@@ -195,7 +179,7 @@ int Dialog::run(JobOptions& opt) {
 
   // Scratch directory.
   layout::write(con_, "(/\" TYPE [DRIVE:][PATH\\] FOR THE SCRATCH FILES:\"/)");
-  const std::string base = trimmed(read_text()) + "FLUXAD";
+  const std::string base = common::trimmed(read_text()) + "FLUXAD";
 
   units_.open_seq(unit::kFcov, base + "01.SCR", io::Status::Unknown);
   units_.open_seq(unit::kFcovAdj, base + "02.SCR", io::Status::Unknown);
@@ -228,11 +212,11 @@ int Dialog::run(JobOptions& opt) {
   while (true) {
     layout::write(con_, "(1X,A)", "{Y/N} ? ");
     const char c = read_char();
-    if (is(c, 'Y')) {
+    if (common::is_letter(c, 'Y')) {
       opt.lcons = true;
       break;
     }
-    if (is(c, 'N')) {
+    if (common::is_letter(c, 'N')) {
       opt.lcons = false;
       break;
     }

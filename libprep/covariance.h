@@ -14,13 +14,13 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "common/scratch_records.h"
 #include "libprep/kelodims.h"
 #include "libprep/requests.h"
 
@@ -120,75 +120,21 @@ struct SC4REQ {
   std::array<float, 2> COVTHC{};
   float ANISOT = 0.0f;
 };
-inline constexpr std::size_t kSc4ReqBytes = 34;
+inline constexpr std::size_t kSc4ReqBytes = common::scratch::kSc4ReqBytes;
 
-namespace sc4detail {
-inline void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>((v >> (8 * k)) & 0xFFu));
-}
-inline std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-inline void putf(std::vector<std::uint8_t>& b, float v) { put32(b, std::bit_cast<std::uint32_t>(v)); }
-inline float getf(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::bit_cast<float>(get32(b, at));
-}
-}  // namespace sc4detail
-
-inline std::vector<std::uint8_t> encode_sc4req(const SC4REQ& r) {
-  using namespace sc4detail;
-  std::vector<std::uint8_t> b;
-  b.reserve(kSc4ReqBytes);
-  put32(b, static_cast<std::uint32_t>(r.IREQ));
-  for (char c : r.NAME.c) b.push_back(static_cast<std::uint8_t>(c));
-  putf(b, r.DETSIZ[0]);
-  putf(b, r.DETSIZ[1]);
-  for (char c : r.COVNAM.c) b.push_back(static_cast<std::uint8_t>(c));
-  putf(b, r.COVTHC[0]);
-  putf(b, r.COVTHC[1]);
-  putf(b, r.ANISOT);
-  return b;
-}
-
+// The byte layouts are kept with the other scratch records, where the
+// scratch-file lister reads them too. KELO takes a record back only when it
+// has exactly the length of its fields.
+std::vector<std::uint8_t> encode_sc4req(const SC4REQ& r);
 // False when the record is not 34 bytes long.
-inline bool decode_sc4req(std::span<const std::uint8_t> b, SC4REQ& r) {
-  using namespace sc4detail;
-  if (b.size() != kSc4ReqBytes) return false;
-  r.IREQ = static_cast<std::int32_t>(get32(b, 0));
-  for (std::size_t i = 0; i < kNameLen; ++i) r.NAME[i] = static_cast<char>(b[4 + i]);
-  r.DETSIZ = {getf(b, 12), getf(b, 16)};
-  for (std::size_t i = 0; i < kCovLen; ++i) r.COVNAM[i] = static_cast<char>(b[20 + i]);
-  r.COVTHC = {getf(b, 22), getf(b, 26)};
-  r.ANISOT = getf(b, 30);
-  return true;
-}
+bool decode_sc4req(std::span<const std::uint8_t> b, SC4REQ& r);
 
 // SC4SIZE (two integers) and the real records SC4GRID, SC4ROW.
-inline std::vector<std::uint8_t> encode_sc4size(std::int32_t n1, std::int32_t n2) {
-  std::vector<std::uint8_t> b;
-  sc4detail::put32(b, static_cast<std::uint32_t>(n1));
-  sc4detail::put32(b, static_cast<std::uint32_t>(n2));
-  return b;
-}
-inline bool decode_sc4size(std::span<const std::uint8_t> b, std::int32_t& n1, std::int32_t& n2) {
-  if (b.size() != 8) return false;
-  n1 = static_cast<std::int32_t>(sc4detail::get32(b, 0));
-  n2 = static_cast<std::int32_t>(sc4detail::get32(b, 4));
-  return true;
-}
-inline std::vector<std::uint8_t> encode_reals(std::span<const float> v) {
-  std::vector<std::uint8_t> b;
-  b.reserve(4 * v.size());
-  for (float x : v) sc4detail::putf(b, x);
-  return b;
-}
+std::vector<std::uint8_t> encode_sc4size(std::int32_t n1, std::int32_t n2);
+// False when the record is not 8 bytes long.
+bool decode_sc4size(std::span<const std::uint8_t> b, std::int32_t& n1, std::int32_t& n2);
+std::vector<std::uint8_t> encode_reals(std::span<const float> v);
 // Reads exactly out.size() reals; false when the record holds another count.
-inline bool decode_reals(std::span<const std::uint8_t> b, std::span<float> out) {
-  if (b.size() != 4 * out.size()) return false;
-  for (std::size_t k = 0; k < out.size(); ++k) out[k] = sc4detail::getf(b, 4 * k);
-  return true;
-}
+bool decode_reals(std::span<const std::uint8_t> b, std::span<float> out);
 
 }  // namespace kelo

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/deck_scanner.h"
+#include "common/dialog_util.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
@@ -63,62 +64,55 @@ constexpr int kBuoSkip = 113;
 
 io::TextUnit& screen(io::Units& u) { return u.text(kUnitScreen); }
 
+io::TextUnit& keyboard(io::Units& u) { return u.text(kUnitKeyboard); }
+
 // One typed line as an 80-character answer.
-std::string answer(io::Units& u) {
-  std::string line;
-  u.text(kUnitKeyboard).next_line(line);
-  return common::pad(line, kAnswerLen);
-}
+std::string answer(io::Units& u) { return common::read_answer(keyboard(u), kAnswerLen); }
 
 // A one-character answer: the first character of the line, in upper case
 // (a blank for an empty line, which no question offers).
 char choice(io::Units& u) {
-  std::string line;
-  u.text(kUnitKeyboard).next_line(line);
-  if (line.empty()) return ' ';
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(line.front())));
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(common::read_answer_char(keyboard(u)))));
 }
 
 bool blank(std::string_view s) { return common::LENTRIM(s) == 0; }
 
-std::string_view trimmed(std::string_view s) {
-  return s.substr(0, static_cast<std::size_t>(common::LENTRIM(s)));
-}
-
 // A name and its extension: the name up to its last non-blank character,
 // the extension, blanks up to 84 characters.
 std::string with_ext(std::string_view name, std::string_view ext) {
-  std::string s(trimmed(name));
+  std::string s = common::trimmed(name);
   s += ext;
   return common::pad(s, kFileNameLen);
 }
 
 bool file_exists(io::Units& u, std::string_view name) { return u.system().exists(name); }
 
-// The missing-file dialogue: the file named is not there; the user types
-// another name (a blank answer asks again). True with name replaced when the
-// typed file exists; otherwise the failure 41 is written, counted and ier set.
-bool missing_file(io::Units& u, common::ErrorLog& log, std::string& name, common::ErrorLevel& ier) {
+// The name the user types for a file that is not there, asked again while
+// the answer is blank.
+std::string other_name(io::Units& u, std::string_view name) {
   std::string typed;
   do {
     layout::write(screen(u), kNotInDirectory, name);
     layout::write(screen(u), kTypeFileSpec);
     typed = answer(u);
   } while (blank(typed));
+  return typed;
+}
+
+// The missing-file dialogue: the file named is not there; the user types
+// another name (a blank answer asks again). True with name replaced when the
+// typed file exists; otherwise the failure 41 is written, counted and ier set.
+bool missing_file(io::Units& u, common::ErrorLog& log, std::string& name, common::ErrorLevel& ier) {
+  const std::string typed = other_name(u, name);
   name = typed;
   if (file_exists(u, name)) return true;
-  ier |= log.raise(kErrMissingFile, screen(u), kDoesNotExist, trimmed(typed));
+  ier |= log.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
   return false;
 }
 
 // A direct-access open that the dialog reports as its own failure 44.
 bool open_library(io::Units& u, std::string_view name, int lrecl, io::Status status) {
-  try {
-    u.open_direct(kUnitXsl, name, lrecl, status);
-  } catch (const io::IoFailure&) {
-    return false;
-  }
-  return true;
+  return common::succeeds([&] { u.open_direct(kUnitXsl, name, lrecl, status); });
 }
 
 }  // namespace
@@ -132,22 +126,15 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
   res.IDBG = kUnitNull;
 
   // The master library.
-  std::string base;
-  do {
-    layout::write(screen(u), kMasterPrompt);
-    base = answer(u);
-  } while (blank(base));
-  base = std::string(trimmed(base));
+  int lbase = 0;
+  const std::string base =
+      common::trimmed(common::ask_task(screen(u), keyboard(u), kMasterPrompt, kAnswerLen, lbase));
   master_name_ = with_ext(base, ".DAT");
   if (!file_exists(u, master_name_) && !missing_file(u, log_, master_name_, ier)) return ier;
   u.open_tape(kUnitMaster, master_name_);
 
   // The task and its deck.
-  do {
-    layout::write(screen(u), kTaskPrompt);
-    task_ = answer(u);
-  } while (blank(task_));
-  ltask_ = common::LENTRIM(task_);
+  task_ = common::ask_task(screen(u), keyboard(u), kTaskPrompt, kAnswerLen, ltask_);
   deck_name_ = with_ext(task_, ".DAT");
   if (!file_exists(u, deck_name_) && !missing_file(u, log_, deck_name_, ier)) return ier;
 
@@ -178,7 +165,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
             typed = answer(u);
           } while (blank(typed));
           if (file_exists(u, typed)) {
-            return ier |= log_.raise(kErrNameExists, screen(u), kAlreadyExists, trimmed(typed));
+            return ier |= log_.raise(kErrNameExists, screen(u), kAlreadyExists, common::trimmed(typed));
           }
           u.close(kUnitXsl, true);  // the old library stays as it is
           xsl_name_ = typed;
@@ -215,7 +202,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
         u.open_printer(kUnitList);
         layout::write(screen(u), kPaperNotice);
         std::string line;
-        u.text(kUnitKeyboard).next_line(line);
+        keyboard(u).next_line(line);
       } else {
         const std::string prn = with_ext(task_, ".PRN");
         if (!file_exists(u, prn)) {
@@ -238,7 +225,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
                   again = true;
                 } else if (file_exists(u, typed)) {
                   return ier |=
-                         log_.raise(kErrNameExists, screen(u), kAlreadyExists, trimmed(typed));
+                         log_.raise(kErrNameExists, screen(u), kAlreadyExists, common::trimmed(typed));
                 } else {
                   u.open_text(kUnitList, typed, io::Status::New);
                   opened = true;
@@ -260,7 +247,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
 
   // The scratch files, the null device and the deck.
   layout::write(screen(u), kScratchPrompt);
-  scratch_base_ = std::string(trimmed(answer(u))) + "KELO";
+  scratch_base_ = common::trimmed(answer(u)) + "KELO";
   u.open_seq(kUnitSc1, scratch_base_ + ".SC1", io::Status::New);
   u.open_seq(kUnitSc2, scratch_base_ + ".SC2", io::Status::New);
   u.open_text(kUnitSc3, scratch_base_ + ".SC3", io::Status::New);
@@ -338,17 +325,10 @@ common::ErrorLevel JobDialog::WSPDLG(std::string& WSPTTL, std::array<float, kSan
       file = buo;
       LBUO = true;
     } else {
-      do {
-        layout::write(screen(u), kSpectrumPrompt);
-        file = answer(u);
-      } while (blank(file));
+      int len = 0;
+      file = common::ask_task(screen(u), keyboard(u), kSpectrumPrompt, kAnswerLen, len);
       if (!file_exists(u, file)) {
-        std::string typed;
-        do {
-          layout::write(screen(u), kNotInDirectory, file);
-          layout::write(screen(u), kTypeFileSpec);
-          typed = answer(u);
-        } while (blank(typed));
+        const std::string typed = other_name(u, file);
         if (!file_exists(u, typed)) {
           if (ldir_) u.close(kUnitDir, true);
           u.close(kUnitMaster, true);
@@ -356,7 +336,7 @@ common::ErrorLevel JobDialog::WSPDLG(std::string& WSPTTL, std::array<float, kSan
           u.close(kUnitSc1, false);
           // A library this run made goes; an updated one stays.
           u.close(kUnitXsl, lupd_);
-          return ier |= log_.raise(kErrMissingFile, screen(u), kDoesNotExist, trimmed(typed));
+          return ier |= log_.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
         }
         file = typed;
       }

@@ -137,14 +137,18 @@ common::ErrorLevel CONVGEOM(io::Units& units, common::ErrorLog& log, std::int32_
   }
   const std::int32_t z = ZOFSYMB(COVNAM.view());
   const std::int32_t matc = 100 * z;
-  const std::int32_t r = FINDSECT(units, matc, 3, 1);
-  if (r < 0) {
+  // The element's MF=3 MT=1 section is lacking, or of no use.
+  auto lacking = [&] {
     layout::write(out,
                   "(A//\" ??? 31 ??? FOR THE COVER MATERIAL: \",A,"
                   "\" THE FILE MF=3 IS LACKING, MAT =\",I5,\" MT =  1\")",
                   kPageBreak, COVNAM.view(), matc);
     fail(kGeomLacking);
     return ier;
+  };
+  const std::int32_t r = FINDSECT(units, matc, 3, 1);
+  if (r < 0) {
+    return lacking();
   }
   float za = 0.0f, awr = 0.0f;
   read_head(units, r, za, awr);
@@ -163,12 +167,7 @@ common::ErrorLevel CONVGEOM(io::Units& units, common::ErrorLog& log, std::int32_
   // infinite and the transmission not a number. For a thickness such a
   // section is of no use, as if it were lacking.
   if (s <= kMaxThickness && !(awr > 0.0f)) {
-    layout::write(out,
-                  "(A//\" ??? 31 ??? FOR THE COVER MATERIAL: \",A,"
-                  "\" THE FILE MF=3 IS LACKING, MAT =\",I5,\" MT =  1\")",
-                  kPageBreak, COVNAM.view(), matc);
-    fail(kGeomLacking);
-    return ier;
+    return lacking();
   }
   const GeomPair p = geom_pair(s, d, 1.0f, awr);
   SIZEC = p.size;

@@ -4,38 +4,13 @@
 #include <array>
 #include <cstddef>
 
+#include "common/sand_grid.h"
 #include "libprep/group_collapse.h"
 
 namespace kelo {
-namespace {
 
-// One decade of the SAND II structure.
-constexpr std::array<float, 45> MANTAB = {
-    1.0f, 1.05f, 1.1f, 1.15f, 1.2f, 1.275f, 1.35f, 1.425f, 1.5f, 1.6f,  1.7f, 1.8f,
-    1.9f, 2.0f,  2.1f, 2.2f,  2.3f, 2.4f,   2.55f, 2.7f,   2.8f, 3.0f,  3.2f, 3.4f,
-    3.6f, 3.8f,  4.0f, 4.25f, 4.5f, 4.75f,  5.0f,  5.25f,  5.5f, 5.75f, 6.0f, 6.3f,
-    6.6f, 6.9f,  7.2f, 7.6f,  8.0f, 8.4f,   8.8f,  9.2f,   9.6f};
-
-// 10.0 raised to an integer power in 32-bit: the positive powers are exact,
-// a negative one is one correctly rounded division.
-float pow10f(int n) {
-  float p = 1.0f;
-  for (int i = 0; i < (n < 0 ? -n : n); ++i) p *= 10.0f;
-  return n < 0 ? 1.0f / p : p;
-}
-
-}  // namespace
-
-void SANDGRID(SANDDATA& sd) {
-  std::size_t k = 0;
-  for (int d = 1; d <= 10; ++d) {
-    const float p = pow10f(d - 5);
-    for (float m : MANTAB) sd.EB[k++] = m * p;
-  }
-  sd.EB[450] = 1.0e6f;  // EB(451)
-  for (int kk = 452; kk <= kSandPoints; ++kk)
-    sd.EB[static_cast<std::size_t>(kk - 1)] = static_cast<float>(kk - 441) * 1.0e5f;
-}
+// The construction is shared with PLOTIN, which plots on the same boundaries.
+void SANDGRID(SANDDATA& sd) { common::SANDGRID(sd.EB); }
 
 void WSPGROUP(SANDDATA& sd) {
   for (std::size_t j = 0; j < static_cast<std::size_t>(kSandGroups); ++j)

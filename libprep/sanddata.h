@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/sand_grid.h"
 #include "libprep/kelodims.h"
 
 namespace kelo {
@@ -27,7 +28,7 @@ namespace kelo {
 // Sizes of the SAND II structure, fixed by the structure itself (not tunable
 // limits): 641 boundaries, 640 groups. The user's groups are limited by
 // kMaxGroups of libprep/kelodims.h.
-inline constexpr int kSandPoints = 641;
+inline constexpr int kSandPoints = common::kSandIIPoints;
 inline constexpr int kSandGroups = 640;
 // The user's group limit under the name the first version of this header
 // gave it (the same constant as kMaxGroups).

@@ -2,38 +2,15 @@
 // earlier in the run.
 #include "libprep/sc1_cache.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 
 namespace kelo {
 namespace {
-
-void put_i32(std::vector<std::uint8_t>& b, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
-}
-void put_f32(std::vector<std::uint8_t>& b, float v) { put_i32(b, std::bit_cast<std::int32_t>(v)); }
-template <std::size_t N>
-void put_text(std::vector<std::uint8_t>& b, const FixedText<N>& t) {
-  for (std::size_t i = 0; i < N; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
-}
-
-std::int32_t get_i32(std::span<const std::uint8_t> b, std::size_t at) {
-  std::uint32_t u = 0;
-  for (std::size_t i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
-  return static_cast<std::int32_t>(u);
-}
-float get_f32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::bit_cast<float>(get_i32(b, at));
-}
-template <std::size_t N>
-void get_text(std::span<const std::uint8_t> b, std::size_t at, FixedText<N>& t) {
-  for (std::size_t i = 0; i < N; ++i) t[i] = static_cast<char>(b[at + i]);
-}
 
 // Relative test of value 1 (skipped when the request's is 0), absolute test
 // of value 2, in 32-bit as the values are stored.
@@ -47,34 +24,34 @@ void skip_record(io::SeqUnit& sc1, std::vector<std::uint8_t>& buf) {
 
 }  // namespace
 
+// The byte layouts are kept with the other scratch records, where the
+// scratch-file lister reads them too; KELO itself takes a record only when it
+// has exactly the length of its fields.
 std::vector<std::uint8_t> encode_sc1head(const SC1HEAD& h) {
-  std::vector<std::uint8_t> b;
-  b.reserve(kSc1HeadBytes);
-  put_text(b, h.NAME);
-  put_i32(b, h.MAT);
-  put_i32(b, h.MT);
-  put_f32(b, h.DETSIZ[0]);
-  put_f32(b, h.DETSIZ[1]);
-  put_text(b, h.COVNAM);
-  put_f32(b, h.COVTHC[0]);
-  put_f32(b, h.COVTHC[1]);
-  put_f32(b, h.ANISOT);
-  put_i32(b, h.JFIRST);
-  return b;
+  common::scratch::SC1HEAD r;
+  r.NAME = h.NAME.str();
+  r.MAT = h.MAT;
+  r.MT = h.MT;
+  r.DETSIZ = h.DETSIZ;
+  r.COVNAM = h.COVNAM.str();
+  r.COVTHC = h.COVTHC;
+  r.ANISOT = h.ANISOT;
+  r.JFIRST = h.JFIRST;
+  return common::scratch::encode(r);
 }
 
 bool decode_sc1head(std::span<const std::uint8_t> rec, SC1HEAD& h) {
-  if (rec.size() != static_cast<std::size_t>(kSc1HeadBytes)) return false;
-  get_text(rec, 0, h.NAME);
-  h.MAT = get_i32(rec, 8);
-  h.MT = get_i32(rec, 12);
-  h.DETSIZ[0] = get_f32(rec, 16);
-  h.DETSIZ[1] = get_f32(rec, 20);
-  get_text(rec, 24, h.COVNAM);
-  h.COVTHC[0] = get_f32(rec, 26);
-  h.COVTHC[1] = get_f32(rec, 30);
-  h.ANISOT = get_f32(rec, 34);
-  h.JFIRST = get_i32(rec, 38);
+  common::scratch::SC1HEAD r;
+  if (rec.size() != static_cast<std::size_t>(kSc1HeadBytes) || !common::scratch::decode(rec, r))
+    return false;
+  h.NAME.assign(r.NAME);
+  h.MAT = r.MAT;
+  h.MT = r.MT;
+  h.DETSIZ = r.DETSIZ;
+  h.COVNAM.assign(r.COVNAM);
+  h.COVTHC = r.COVTHC;
+  h.ANISOT = r.ANISOT;
+  h.JFIRST = r.JFIRST;
   return true;
 }
 
@@ -144,11 +121,10 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, const RequestList& rl, std::int32_t MODE
 }
 
 void write_sc1fine(io::SeqUnit& sc1, std::span<const float> values, std::int32_t JFIRST) {
-  std::vector<std::uint8_t> b;
   if (JFIRST < 1) JFIRST = 1;
-  for (std::int32_t j = JFIRST; j <= kSandGroups; ++j)
-    put_f32(b, values[static_cast<std::size_t>(j - 1)]);
-  sc1.write(b);
+  const std::size_t n = JFIRST > kSandGroups ? 0 : static_cast<std::size_t>(kSandGroups + 1 - JFIRST);
+  sc1.write(common::scratch::encode_reals(
+      n == 0 ? std::span<const float>() : values.subspan(static_cast<std::size_t>(JFIRST - 1), n)));
 }
 
 void read_sc1fine(io::SeqUnit& sc1, std::span<float> values, std::int32_t JFIRST) {
@@ -159,16 +135,13 @@ void read_sc1fine(io::SeqUnit& sc1, std::span<float> values, std::int32_t JFIRST
   if (b.size() != 4 * n)
     sc1.fail("READ: A FINE-GROUP RECORD OF " + std::to_string(b.size()) + " BYTES WHERE " +
              std::to_string(4 * n) + " BELONG");
-  for (std::size_t i = 0; i < n; ++i)
-    values[static_cast<std::size_t>(first - 1) + i] = get_f32(b, 4 * i);
+  if (n > 0)
+    common::scratch::decode_reals(b, values.subspan(static_cast<std::size_t>(first - 1), n));
 }
 
 void write_sc1group(io::SeqUnit& sc1, std::int32_t ITHR, std::span<const float> sigu,
                     std::int32_t NG) {
-  std::vector<std::uint8_t> b;
-  put_i32(b, ITHR);
-  for (std::int32_t k = 0; k < NG; ++k) put_f32(b, sigu[static_cast<std::size_t>(k)]);
-  sc1.write(b);
+  sc1.write(common::scratch::encode_sc1group(ITHR, sigu.first(NG > 0 ? static_cast<std::size_t>(NG) : 0)));
 }
 
 void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu, std::int32_t NG) {
@@ -178,8 +151,7 @@ void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu, 
   if (b.size() != 4 + 4 * n)
     sc1.fail("READ: A GROUP RECORD OF " + std::to_string(b.size()) + " BYTES WHERE " +
              std::to_string(4 + 4 * n) + " BELONG");
-  ITHR = get_i32(b, 0);
-  for (std::size_t k = 0; k < n; ++k) sigu[k] = get_f32(b, 4 + 4 * k);
+  common::scratch::decode_sc1group(b, ITHR, sigu.first(n));
 }
 
 }  // namespace kelo

@@ -2,8 +2,8 @@
 // a request, each entry three sequential records (SC1HEAD, SC1FINE,
 // SC1GROUP), appended in the order they are made and never changed.
 //
-// Records are little-endian and packed, with the byte offsets below; this is
-// the one place that codes and decodes them.
+// Records are little-endian and packed, with the byte offsets below; they are
+// coded by common/scratch_records.h, which the scratch-file lister shares.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "common/scratch_records.h"
 #include "libprep/requests.h"
 #include "libprep/sanddata.h"
 
@@ -34,7 +35,7 @@ struct SC1HEAD {
   std::int32_t JFIRST = 1;  // first group of the SC1FINE values
 };
 
-inline constexpr int kSc1HeadBytes = 42;
+inline constexpr int kSc1HeadBytes = static_cast<int>(common::scratch::kSc1HeadBytes);
 
 std::vector<std::uint8_t> encode_sc1head(const SC1HEAD& h);
 // False when the record is not 42 bytes long.

@@ -4,27 +4,21 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adjust/steps.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "testsupport/test_files.h"
 
 namespace fluxnum_test {
-
-inline std::filesystem::path make_temp_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "fluxnum-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  return tmpl;
-}
 
 // Little-endian images of the scratch records: FCOVROW (64-bit reals),
 // XSROW, XSCODE and XSCOVROW (32-bit reals).
@@ -57,27 +51,12 @@ inline std::vector<double> from_le_doubles(const std::vector<std::uint8_t>& b) {
   return v;
 }
 
-inline std::vector<std::string> split_crlf(const std::string& s) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < s.size()) {
-    std::size_t end = s.find("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(s.substr(at));
-      break;
-    }
-    lines.push_back(s.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 // The units of one job: report (6) and result file (7) on disk files, the
 // scratch units 1, 2, 3, 9 and 10.
 class JobUnits {
  public:
   JobUnits()
-      : dir_(make_temp_dir()),
+      : dir_(testsupport::fresh_dir("fluxnum")),
         sys_(
             keyboard_, screen_, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir_),
         units_(sys_),
@@ -130,10 +109,7 @@ class JobUnits {
  private:
   std::vector<std::string> lines_of(int unit, const char* name) {
     units_.text(unit).flush();
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return split_crlf(ss.str());
+    return testsupport::crlf_records(testsupport::slurp(dir_ / name));
   }
 
   std::filesystem::path dir_;
@@ -142,6 +118,27 @@ class JobUnits {
   io::System sys_;
   io::Units units_;
   common::ErrorLog log_;
+};
+
+// One job of SOLVE: its units and the areas it works on, set by the test.
+// solve() makes one pass (lf0: the normalisation pass) with NG + 1
+// boundaries.
+struct SolveJob {
+  JobUnits job;
+  fluxad::DetIds detid{};
+  fluxad::DVec ameas{}, acalc{}, acadj{};
+  fluxad::DDMat a0m{};
+  fluxad::GVec phi{}, phiadj{};
+  fluxad::DGMat partact{};
+  fluxad::G1Vec e{};
+  fluxad::SolveWork sw;
+  double f0 = 0.0;
+
+  common::ErrorLevel solve(std::string_view title, int nd, int ng, bool lf0, double fscale,
+                           double rinf) {
+    return fluxad::SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, lf0, fscale, detid, ameas,
+                         a0m, phi, partact, acalc, sw, e, phiadj, acadj, rinf, f0);
+  }
 };
 
 // A value right-aligned in w columns, as the layouts' numeric fields put it.

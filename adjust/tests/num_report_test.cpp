@@ -26,7 +26,7 @@ const std::string kDetid = "AU197G   = 1.000E-02 0.000E+00 CD 1.000E-01 0.000E+0
 const std::string kTitle = "TINY TEST JOB";
 const std::string kPm = "\xF1";
 
-class TinyJob : public ::testing::Test {
+class TinyJob : public ::testing::Test, public fluxnum_test::SolveJob {
  protected:
   void SetUp() override {
     job.write_fcov(1, {{0.01, 0.005}, {0.005, 0.01}});
@@ -42,19 +42,7 @@ class TinyJob : public ::testing::Test {
     e[1] = 2.0;
     e[2] = 8.0;
   }
-  ErrorLevel solve(bool lf0, double rinf) {
-    return SOLVE(job.units(), job.log(), kTitle, 1, 2, 3, lf0, 10.0, detid, ameas, a0m, phi,
-                 partact, acalc, sw, e, phiadj, acadj, rinf, f0);
-  }
-  JobUnits job;
-  DetIds detid{};
-  DVec ameas{}, acalc{}, acadj{};
-  DDMat a0m{};
-  GVec phi{}, phiadj{};
-  DGMat partact{};
-  G1Vec e{};
-  SolveWork sw;
-  double f0 = 0.0;
+  ErrorLevel solve(bool lf0, double rinf) { return SolveJob::solve(kTitle, 1, 2, lf0, 10.0, rinf); }
 };
 
 TEST_F(TinyJob, ReportOfBothPasses) {
@@ -205,7 +193,7 @@ TEST_F(TinyJob, ResultFileBlocks) {
   const std::string energies = fld("5.000E-01", 11) + fld("2.000E+00", 11) + fld("8.000E+00", 11);
   // Identification records: the 60 columns of DETID and 20 blanks.
   const std::string id80 = kDetid + blanks(80 - kDetid.size());
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       t + " MEAS-D",
       "  1",
       "ACT",
@@ -228,44 +216,29 @@ TEST_F(TinyJob, ResultFileBlocks) {
       fld("19.77", 11),
       id80,
       "END",
-      // the input spectrum back on the deck's level: 2 / (10 x 2)
-      t + " INPUT",
-      "  2",
-      "SPE",
-      fld("1.000E-01", 11) + fld("1.000E-01", 11),
-      "STD",
-      fld("10.00", 11) + fld("10.00", 11),
-      "KOR",
-      fld("1000000", 11),
-      fld("500000", 11) + fld("1000000", 11),
-      "END",
-      energies,
-      "END",
-      t + " NORM-D",
-      "  2",
-      "SPE",
-      fld("2.000E+00", 11) + fld("2.000E+00", 11),
-      "STD",
-      fld("20.40", 11) + fld("20.40", 11),
-      "KOR",
-      fld("1000000", 11),
-      fld("879808", 11) + fld("1000000", 11),
-      "END",
-      energies,
-      "END",
-      t + " OUTPUT",
-      "  2",
-      "SPE",
-      fld("2.000E+00", 11) + fld("2.000E+00", 11),
-      "STD",
-      fld("5.38", 11) + fld("5.38", 11),
-      "KOR",
-      fld("1000000", 11),
-      fld("-726549", 11) + fld("1000000", 11),
-      "END",
-      energies,
-      "END",
   };
+  // The spectrum blocks: both groups carry the same flux and deviation; kor
+  // is the correlation of the two groups (x 1E6).
+  auto spectrum = [&](const std::string& tag, const char* spe, const char* dev, const char* kor) {
+    return std::vector<std::string>{t + " " + tag,
+                                    "  2",
+                                    "SPE",
+                                    fld(spe, 11) + fld(spe, 11),
+                                    "STD",
+                                    fld(dev, 11) + fld(dev, 11),
+                                    "KOR",
+                                    fld("1000000", 11),
+                                    fld(kor, 11) + fld("1000000", 11),
+                                    "END",
+                                    energies,
+                                    "END"};
+  };
+  // The input spectrum back on the deck's level: 2 / (10 x 2).
+  for (const auto& block : {spectrum("INPUT", "1.000E-01", "10.00", "500000"),
+                            spectrum("NORM-D", "2.000E+00", "20.40", "879808"),
+                            spectrum("OUTPUT", "2.000E+00", "5.38", "-726549")}) {
+    expected.insert(expected.end(), block.begin(), block.end());
+  }
   EXPECT_EQ(job.result(), expected);
   // PHI is back on the normalised level after the INPUT block.
   EXPECT_DOUBLE_EQ(phi[0], 2.0);

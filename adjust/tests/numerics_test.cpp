@@ -667,9 +667,10 @@ TEST(LeastSquares, OneReaction) {
 }
 
 // A two-reaction job whose weighting matrix cannot be formed.
-class SolveFailure : public ::testing::Test {
+class SolveFailure : public ::testing::Test, public fluxnum_test::SolveJob {
  protected:
   void SetUp() override {
+    f0 = 7.0;
     job.write_fcov(1, {{0.0, 0.0}, {0.0, 0.0}});
     job.write_fcov(3, {{0.0, 0.0}, {0.0, 0.0}});
     for (int k = 0; k < 3; ++k) job.write_floats(9, {0.0f});
@@ -684,10 +685,7 @@ class SolveFailure : public ::testing::Test {
     e[1] = 2.0;
     e[2] = 3.0;
   }
-  ErrorLevel solve(bool lf0) {
-    return SOLVE(job.units(), job.log(), "T", 2, 2, 3, lf0, 1.0, detid, ameas, a0m, phi, partact,
-                 acalc, sw, e, phiadj, acadj, 1.0, f0);
-  }
+  ErrorLevel solve(bool lf0) { return SolveJob::solve("T", 2, 2, lf0, 1.0, 1.0); }
   std::vector<std::string> expected(const char* failed) {
     std::vector<std::string> v = {" ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.",
                                   std::string(12, ' ') + failed,
@@ -708,15 +706,6 @@ class SolveFailure : public ::testing::Test {
     }
     return v;
   }
-  JobUnits job;
-  DetIds detid{};
-  DVec ameas{}, acalc{}, acadj{};
-  DDMat a0m{};
-  GVec phi{}, phiadj{};
-  DGMat partact{};
-  G1Vec e{};
-  SolveWork sw;
-  double f0 = 7.0;
 };
 
 TEST_F(SolveFailure, NormalisationPassStopsBeforeAnyChange) {

@@ -48,6 +48,7 @@ class DiskDirectUnit final : public DirectUnit {
     if (data.size() > static_cast<std::size_t>(lrecl_)) {
       fail(op("WRITE OF RECORD", n) + ": LONGER THAN THE RECORD LENGTH " + std::to_string(lrecl_));
     }
+    count_write(op("WRITE OF RECORD", n));
     load();
     const std::int64_t at = offset(n);
     // Records skipped over by a write beyond the end read as zeros.

@@ -63,6 +63,21 @@ enum class PrinterMode {
 // are seen alike by all of them. Defined inside the platform layer.
 struct ConsoleState;
 
+// A write failure made on purpose, for tests only: the Nth record written to
+// a file-backed unit (disk text file, direct-access file, sequential record
+// file) raises IoFailure ("... WRITE FAILED: INJECTED") before any byte of it
+// reaches the file, as a full disk would; every later write of the run goes
+// through. With `file` set, only the writes to units whose file name (the
+// last part of the name as opened, compared case-blind) is `file` are
+// counted. The real System never arms it; a test arms it with
+// System::inject_write_failure and reads back how many writes it saw.
+struct WriteFault {
+  long fail_at = 0;    // the write that fails, counting from 1; 0: none fails
+  std::string file;    // empty: every file-backed unit
+  long seen = 0;       // writes counted so far
+  bool fired = false;  // the failure was raised
+};
+
 // What the programs see of the machine. The real one wraps standard input,
 // standard output, the local clock and the current directory; tests build one
 // with a scripted keyboard, a captured screen, a fixed clock and a temporary
@@ -96,6 +111,11 @@ class System {
   void end_screen_line() const;
   ConsoleState& console_state() const { return *console_; }
 
+  // Tests only (see WriteFault): arms the write failure of this machine.
+  void inject_write_failure(long nth, std::string file = {});
+  // The armed failure, or null (the real machine).
+  WriteFault* write_fault() const { return fault_.get(); }
+
  private:
   std::istream* keyboard_;
   std::ostream* screen_;
@@ -104,6 +124,7 @@ class System {
   bool utf8_;
   PrinterMode printer_;
   std::shared_ptr<ConsoleState> console_;
+  std::shared_ptr<WriteFault> fault_;
 };
 
 // Device names that open devices rather than files (compared case-blind,
@@ -124,10 +145,18 @@ class Unit {
   const std::string& name() const { return name_; }
   // Raises IoFailure naming this unit's file and the operation.
   [[noreturn]] void fail(const std::string& operation) const;
+  // Set by Units for units with a file behind them (tests only, see WriteFault).
+  void arm_write_fault(WriteFault* fault) { fault_ = fault; }
+
+ protected:
+  // Called by a file-backed unit before each record it writes: raises the
+  // injected failure when this write is the one armed.
+  void count_write(const std::string& operation) const;
 
  private:
   int number_;
   std::string name_;
+  WriteFault* fault_ = nullptr;
 };
 
 // A unit of text records: the screen, the keyboard, a disk text file, the

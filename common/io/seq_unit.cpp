@@ -56,6 +56,7 @@ class FramedSeqUnit final : public SeqUnit {
 
   void write(std::span<const std::uint8_t> data) override {
     if (read_only_) fail(op("WRITE OF RECORD", record_ + 1) + ": THE FILE MAY ONLY BE READ");
+    count_write(op("WRITE OF RECORD", record_ + 1));
     std::size_t at = static_cast<std::size_t>(pos_);
     if (at <= 1) {
       at = 0;  // the file mark goes with the first record

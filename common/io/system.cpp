@@ -75,6 +75,23 @@ IoFailure::IoFailure(std::string file, int unit, std::string operation)
 
 void Unit::fail(const std::string& operation) const { throw IoFailure(name_, number_, operation); }
 
+void Unit::count_write(const std::string& operation) const {
+  if (fault_ == nullptr || fault_->fail_at <= 0) return;
+  if (!fault_->file.empty() &&
+      lower(std::filesystem::path(name_).filename().string()) != lower(fault_->file)) {
+    return;
+  }
+  if (++fault_->seen != fault_->fail_at) return;
+  fault_->fired = true;
+  fail(operation + " FAILED: INJECTED");
+}
+
+void System::inject_write_failure(long nth, std::string file) {
+  fault_ = std::make_shared<WriteFault>();
+  fault_->fail_at = nth;
+  fault_->file = std::move(file);
+}
+
 System::System()
     : keyboard_(&std::cin),
       screen_(&std::cout),

@@ -161,6 +161,7 @@ class DiskTextUnit final : public TextUnit {
 
   void record(std::string_view text, bool open) override {
     if (read_only_) fail("WRITE FAILED: THE FILE MAY ONLY BE READ");
+    count_write("WRITE");
     at_end_ = false;
     seek_for(Op::Write);
     if (pos_ < size_) {

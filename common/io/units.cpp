@@ -36,6 +36,7 @@ void Units::release(int unit) {
 }
 
 void Units::put(int unit, std::unique_ptr<Unit> u, std::filesystem::path file, bool scratch) {
+  if (!file.empty()) u->arm_write_fault(sys_.write_fault());
   table_[unit] = std::move(u);
   files_[unit] = std::move(file);
   scratch_[unit] = scratch;

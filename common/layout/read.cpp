@@ -415,7 +415,9 @@ bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
 
 namespace {
 
-bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+// Values are separated by blanks, commas and line ends only: a tab or any
+// other control character is part of its token (and so no number).
+bool is_separator(char c) { return c == ' ' || c == ',' || c == '\r'; }
 
 // A quoted text value: the quotes removed, a doubled quote read as one.
 bool unquote(std::string_view tok, std::string& out) {

@@ -514,9 +514,7 @@ TEST(KelocovReader, DebuggingListingOfAListAndTheResponses) {
       "",
       "    1:   1.000E-02 4.000E-02",
       " " + std::string(57, '-') + " END S.S.:  1" + std::string(56, '-')};
-  auto it = std::find(dbg.begin(), dbg.end(), list[0]);
-  ASSERT_NE(it, dbg.end());
-  EXPECT_EQ(std::vector<std::string>(it, it + static_cast<long>(list.size())), list);
+  EXPECT_EQ(block_from(dbg, list), list);
   // The response table: ten fine groups of response 1 in each group.
   const std::string d = blanks(13);
   const std::vector<std::string> table = {
@@ -524,9 +522,7 @@ TEST(KelocovReader, DebuggingListingOfAListAndTheResponses) {
       blanks(11) + "2" + blanks(8) + "2.100E+06 -  3.100E+06" + d + "1.000D+01",
       blanks(11) + "3" + blanks(8) + "3.100E+06 -  4.100E+06" + d + "1.000D+01", "",
       " " + blanks(19) + "1.100E+06 -  4.100E+06" + d + "3.000D+01"};
-  it = std::find(dbg.begin(), dbg.end(), table[0]);
-  ASSERT_NE(it, dbg.end());
-  EXPECT_EQ(std::vector<std::string>(it, it + static_cast<long>(table.size())), table);
+  EXPECT_EQ(block_from(dbg, table), table);
   // The response limits on the listing, whatever the debugging unit is.
   EXPECT_TRUE(
       has_line(job.listing(),
@@ -566,9 +562,7 @@ TEST(KelocovReader, CrossListListing) {
                                              "COLUMNS: MAT= 9228 MT=  18",
                                          "",
                                          "    1:   1.000E-02 2.000E-02"};
-  auto it = std::find(dbg.begin(), dbg.end(), want[0]);
-  ASSERT_NE(it, dbg.end());
-  EXPECT_EQ(std::vector<std::string>(it, it + static_cast<long>(want.size())), want);
+  EXPECT_EQ(block_from(dbg, want), want);
 }
 
 }  // namespace

@@ -4,18 +4,15 @@
 // user's library.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/error_log.h"
@@ -27,62 +24,19 @@
 #include "libprep/group_collapse.h"
 #include "libprep/progress.h"
 #include "libprep/sc1_cache.h"
+#include "libprep/tests/kelo_support.h"
 
 namespace kelocov_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path fresh_dir(const std::string& tag) {
-  static std::atomic<int> serial{0};
-  fs::path p = fs::temp_directory_path() / ("kelocov_" + tag + "_" + std::to_string(::getpid()) +
-                                            "_" + std::to_string(serial++));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
-
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kelo_test::endf_int;
+using kelo_test::endf_real;
+using kelo_test::fresh_dir;
+using kelo_test::slurp;
 
 // Records of a text file written with CR LF line ends.
-inline std::vector<std::string> records(const std::string& all) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p < all.size()) {
-    const auto q = all.find("\r\n", p);
-    if (q == std::string::npos) {
-      out.push_back(all.substr(p));
-      break;
-    }
-    out.push_back(all.substr(p, q - p));
-    p = q + 2;
-  }
-  return out;
-}
-
-// An ENDF-6 real in 11 columns (" 1.234560+5"; 5 decimals for a two-digit
-// exponent).
-inline std::string endf_real(double v) {
-  if (v == 0.0) return " 0.000000+0";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6e", v);
-  int ex = std::atoi(std::strchr(buf, 'e') + 1);
-  if (std::abs(ex) >= 10) {
-    std::snprintf(buf, sizeof buf, "%.5e", v);
-    ex = std::atoi(std::strchr(buf, 'e') + 1);
-  }
-  std::string mant(buf, static_cast<std::size_t>(std::strchr(buf, 'e') - buf));
-  std::string s = mant + (ex < 0 ? "-" : "+") + std::to_string(std::abs(ex));
-  while (s.size() < 11) s = " " + s;
-  return s;
-}
-inline std::string endf_int(long v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%11ld", v);
-  return buf;
-}
+inline std::vector<std::string> records(const std::string& all) { return kelo_test::crlf_records(all); }
 
 // One MF=33 section being written: the lines' data columns; the tape adds
 // MAT, MF, MT and the sequence numbers.
@@ -132,10 +86,7 @@ struct Section {
 struct Tape {
   std::vector<std::string> lines{line(" COVARIANCE TEST TAPE", 1, 0, 0, 0)};
   static std::string line(std::string data, int mat, int mf, int mt, int ns) {
-    data.resize(66, ' ');
-    char tail[24];
-    std::snprintf(tail, sizeof tail, "%4d%2d%3d%5d", mat, mf, mt, ns);
-    return data + tail;
+    return kelo_test::endf_line(std::move(data), mat, mf, mt, ns);
   }
   // Returns the record of the section's head. Sections must come in
   // ascending (MAT, MF, MT), as the directory lookup expects.
@@ -156,13 +107,7 @@ struct Tape {
 // The job of the covariance module in a fresh directory: the screen (0), the
 // listing (6, LIST.PRN), a debugging listing of its own (13, DBG.TXT), the
 // scratch files 9, 10, 12, the tape (3) and the user's library (4).
-struct Job {
-  fs::path dir;
-  std::istringstream keyboard;
-  std::ostringstream screen;
-  io::System sys;
-  io::Units units;
-  common::ErrorLog log{common::KELO_ERRTABLE};
+struct Job : kelo_test::Machine {
   std::unique_ptr<kelo::RequestList> rl = std::make_unique<kelo::RequestList>();
   std::unique_ptr<kelo::SANDDATA> sd = std::make_unique<kelo::SANDDATA>();
   std::unique_ptr<kelo::USERGRP> ug = std::make_unique<kelo::USERGRP>();
@@ -177,10 +122,7 @@ struct Job {
   static constexpr int kDbg = kelo::kUnitNull;  // the debugging unit, on a file here
 
   explicit Job(const std::string& tag)
-      : dir(fresh_dir(tag)),
-        sys(
-            keyboard, screen, [] { return io::DateTime{}; }, dir),
-        units(sys),
+      : Machine(tag),
         progress(units, *rl),
         fine{units, *rl, *sd, *ug, hunt, log},
         covjob{fine, *cw, *ncref, progress},
@@ -195,8 +137,6 @@ struct Job {
   }
   ~Job() {
     for (int u : {3, 4, 6, 9, 10, 12, 13}) units.close(u);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   // The user's groups (boundaries in eV), a weighting spectrum of one unit
@@ -218,13 +158,7 @@ struct Job {
   void use_tape(const Tape& t) {
     t.save(dir / "MASTER.DAT");
     units.open_tape(kelo::kUnitMaster, "MASTER.DAT");
-    io::SeqUnit& sc2 = units.seq(kelo::kUnitSc2);
-    kelo::scan_sections(units.tape(kelo::kUnitMaster), [&](const kelo::SC2SECT& s) {
-      const auto b = kelo::encode_sc2(s);
-      sc2.write(b);
-    });
-    sc2.endfile();
-    sc2.rewind();
+    kelo_test::index_master(units);
   }
 
   // Request slot i without geometry or cover; MF=33 section at ipos33.
@@ -296,6 +230,15 @@ inline bool has_line(const std::vector<std::string>& recs, const std::string& te
   for (const auto& r : recs)
     if (r == text) return true;
   return false;
+}
+// The records from the first one that equals want's first, as many as want
+// holds (fewer at the end of recs); empty when there is no such record.
+inline std::vector<std::string> block_from(const std::vector<std::string>& recs,
+                                           const std::vector<std::string>& want) {
+  if (want.empty()) return {};
+  const auto it = std::find(recs.begin(), recs.end(), want.front());
+  const auto n = std::min(static_cast<std::ptrdiff_t>(want.size()), recs.end() - it);
+  return {it, it + n};
 }
 inline int count_lines(const std::vector<std::string>& recs, const std::string& text) {
   int n = 0;

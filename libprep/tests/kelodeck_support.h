@@ -3,10 +3,7 @@
 // index KELO.SC2, and readers of the listing and the input log.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,25 +17,15 @@
 #include "libprep/dialog.h"
 #include "libprep/request_list.h"
 #include "libprep/requests.h"
+#include "libprep/tests/kelo_support.h"
 
 namespace kelodeck_test {
 
-inline std::filesystem::path fresh_dir(const std::string& tag) {
-  static std::atomic<int> serial{0};
-  auto p = std::filesystem::temp_directory_path() /
-           ("kelodeck_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
-}
+using kelo_test::fresh_dir;
 
 // One 80-column master-library line: 66 data columns, MAT, MF, MT, sequence.
 inline std::string tape_line(const std::string& data, int mat, int mf, int mt, int ns) {
-  std::string d = data;
-  d.resize(66, ' ');
-  char tail[20];
-  std::snprintf(tail, sizeof tail, "%4d%2d%3d%5d", mat, mf, mt, ns);
-  return d + tail;
+  return kelo_test::endf_line(data, mat, mf, mt, ns);
 }
 // A number in 11 columns (the fields of a head record).
 inline std::string field(double v) {
@@ -100,13 +87,7 @@ inline Master standard_master() {
 // The units of a deck-reading job: the listing (6), the null device (13),
 // the master library (3), KELO.SC2 (10), the deck (8), its copy (11) and an
 // input log on unit 14 for the tests that look at it.
-struct Job {
-  std::filesystem::path dir;
-  std::istringstream keyboard;
-  std::ostringstream screen;
-  io::System sys;
-  io::Units units;
-  common::ErrorLog log{common::KELO_ERRTABLE};
+struct Job : kelo_test::Machine {
   kelo::RequestList rl;
   kelo::DeckJob job{units, log, rl};
   Master master;
@@ -114,10 +95,7 @@ struct Job {
   static constexpr int kLogUnit = 14;
 
   explicit Job(const std::string& tag, Master m = standard_master())
-      : dir(fresh_dir(tag)),
-        sys(keyboard, screen, [] { return io::DateTime{}; }, dir),
-        units(sys),
-        master(std::move(m)) {
+      : Machine(tag), master(std::move(m)) {
     units.open_text(kelo::kUnitList, "LIST.PRN", io::Status::New);
     units.open_null(kelo::kUnitNull);
     units.open_text(kLogUnit, "INPUT.LOG", io::Status::New);
@@ -140,27 +118,16 @@ struct Job {
     sc2.rewind();
   }
   // A job on a real master library: KELO.SC2 from its directory scan.
-  Job(const std::string& tag, const std::filesystem::path& tape)
-      : dir(fresh_dir(tag)),
-        sys(keyboard, screen, [] { return io::DateTime{}; }, dir),
-        units(sys) {
+  Job(const std::string& tag, const std::filesystem::path& tape) : Machine(tag) {
     units.open_text(kelo::kUnitList, "LIST.PRN", io::Status::New);
     units.open_null(kelo::kUnitNull);
     units.open_text(kLogUnit, "INPUT.LOG", io::Status::New);
     units.open_tape(kelo::kUnitMaster, tape.string());
     units.open_seq(kelo::kUnitSc2, "KELO.SC2", io::Status::New);
-    auto& sc2 = units.seq(kelo::kUnitSc2);
-    kelo::scan_sections(units.tape(kelo::kUnitMaster), [&](const kelo::SC2SECT& s) {
-      const auto b = kelo::encode_sc2(s);
-      sc2.write(b);
-    });
-    sc2.endfile();
-    sc2.rewind();
+    kelo_test::index_master(units);
   }
   ~Job() {
     for (int u : {3, 6, 8, 10, 11, 13, 14}) units.close(u);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   // Writes the deck and opens it on unit 8; skip_head reads the title and
@@ -180,22 +147,7 @@ struct Job {
   }
 
   static std::vector<std::string> lines_of(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string all = ss.str();
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < all.size()) {
-      const auto q = all.find("\r\n", at);
-      if (q == std::string::npos) {
-        out.push_back(all.substr(at));
-        break;
-      }
-      out.push_back(all.substr(at, q - at));
-      at = q + 2;
-    }
-    return out;
+    return kelo_test::crlf_records(kelo_test::slurp(p));
   }
   std::vector<std::string> listing() {
     units.text(kelo::kUnitList).flush();

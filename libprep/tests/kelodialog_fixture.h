@@ -4,13 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,19 +14,14 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "libprep/dialog.h"
+#include "libprep/tests/kelo_support.h"
 
 namespace kelodialog_test {
 
 // A working directory of its own, removed when the test ends (declared
 // first in a fixture, so that it goes after every unit is closed).
 struct TempDir {
-  TempDir() {
-    static std::atomic<int> serial{0};
-    path = std::filesystem::temp_directory_path() /
-           ("kelodialog_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
+  TempDir() : path(kelo_test::fresh_dir("dialog")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
@@ -41,23 +31,9 @@ struct TempDir {
   std::filesystem::path path;
 };
 
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// One 80-column master-library line: 66 data columns, MAT, MF, MT, sequence.
-inline std::string endf_line(std::string data, int mat, int mf, int mt, int ns) {
-  data.resize(66, ' ');
-  char tail[24];
-  std::snprintf(tail, sizeof tail, "%4d%2d%3d%5d", mat, mf, mt, ns);
-  return data + tail;
-}
+using kelo_test::endf_line;
+using kelo_test::slurp;
+using kelo_test::spit;
 
 inline std::string join_lines(const std::vector<std::string>& lines) {
   std::string s;

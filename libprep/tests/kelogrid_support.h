@@ -3,11 +3,6 @@
 // writer, and readers of the listing and of the cache.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,53 +16,14 @@
 #include "libprep/requests.h"
 #include "libprep/sanddata.h"
 #include "libprep/sc1_cache.h"
+#include "libprep/tests/kelo_support.h"
 
 namespace kelogrid_test {
 
-inline std::filesystem::path fresh_dir(const std::string& tag) {
-  static std::atomic<int> serial{0};
-  auto p = std::filesystem::temp_directory_path() /
-           ("kelogrid_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
-}
-
-// An ENDF-6 real in 11 columns: " 1.234560+5" (6 decimals for a one-digit
-// exponent, 5 for two digits).
-inline std::string endf_real(double v) {
-  if (v == 0.0) return " 0.000000+0";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6e", v);
-  std::string s(buf);
-  auto e = s.find('e');
-  int ex = std::stoi(s.substr(e + 1));
-  std::string mant;
-  if (std::abs(ex) < 10) {
-    mant = s.substr(0, e);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.5e", v);
-    s = buf;
-    e = s.find('e');
-    ex = std::stoi(s.substr(e + 1));
-    mant = s.substr(0, e);
-  }
-  std::string out = mant + (ex < 0 ? "-" : "+") + std::to_string(std::abs(ex));
-  while (out.size() < 11) out = " " + out;
-  return out;
-}
-inline std::string endf_int(long v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%11ld", v);
-  return buf;
-}
-// One 80-column line: 66 data columns, then MAT, MF, MT and the sequence.
-inline std::string endf_line(std::string data, int mat, int mf, int mt, int ns) {
-  data.resize(66, ' ');
-  char tail[16];
-  std::snprintf(tail, sizeof tail, "%4d%2d%3d%5d", mat, mf, mt, ns);
-  return data + tail;
-}
+using kelo_test::endf_int;
+using kelo_test::endf_line;
+using kelo_test::endf_real;
+using kelo_test::fresh_dir;
 
 // A tape being written: line 1 is the identification; sections are added
 // and their first record number returned.
@@ -113,32 +69,20 @@ struct Tape {
 
 // The units of a job in a fresh directory: KELO.SC1 (9), the listing (6) and,
 // after use_tape, the master library (3).
-struct Job {
-  std::filesystem::path dir;
-  std::istringstream keyboard;
-  std::ostringstream screen;
-  io::System sys;
-  io::Units units;
-  common::ErrorLog log{common::KELO_ERRTABLE};
+struct Job : kelo_test::Machine {
   kelo::RequestList rl;
   kelo::SANDDATA sd;
   kelo::USERGRP ug;
   kelo::GridHuntState hunt;
   kelo::FineGroupJob job{units, rl, sd, ug, hunt, log};
 
-  explicit Job(const std::string& tag)
-      : dir(fresh_dir(tag)),
-        sys(
-            keyboard, screen, [] { return io::DateTime{}; }, dir),
-        units(sys) {
+  explicit Job(const std::string& tag) : Machine(tag) {
     kelo::SANDGRID(sd);
     units.open_seq(kelo::kUnitSc1, "KELO.SC1", io::Status::New);
     units.open_text(kelo::kUnitList, "LIST.PRN", io::Status::New);
   }
   ~Job() {
     for (int u : {3, 6, 9}) units.close(u);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   void use_tape(const Tape& t) {
     t.save(dir / "MASTER.DAT");
@@ -147,22 +91,7 @@ struct Job {
   // The listing so far, one string per record (CR LF removed).
   std::vector<std::string> listing() {
     units.text(kelo::kUnitList).flush();
-    std::ifstream f(dir / "LIST.PRN", std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string all = ss.str();
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < all.size()) {
-      auto q = all.find("\r\n", p);
-      if (q == std::string::npos) {
-        out.push_back(all.substr(p));
-        break;
-      }
-      out.push_back(all.substr(p, q - p));
-      p = q + 2;
-    }
-    return out;
+    return kelo_test::crlf_records(kelo_test::slurp(dir / "LIST.PRN"));
   }
   // Number of records of KELO.SC1 (the file is rewound; callers search again).
   int sc1_records() {

@@ -4,16 +4,11 @@
 // lines.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,61 +17,22 @@
 #include "common/xsl.h"
 #include "libprep/group_collapse.h"
 #include "libprep/sanddata.h"
+#include "libprep/tests/kelo_support.h"
 
 namespace kelomain_test {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline fs::path fresh_dir(const std::string& tag) {
-  static std::atomic<int> serial{0};
-  fs::path p = fs::temp_directory_path() /
-               ("kelomain_" + tag + "_" + std::to_string(::getpid()) + "_" +
-                std::to_string(serial++));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
+using kelo_test::fresh_dir;
+using kelo_test::slurp;
+using kelo_test::spit;
 
 // ---------------------------------------------------------------------------
 // ENDF-6 lines
 
-// An ENDF-6 real in 11 columns (" 1.234560+5"; 5 decimals for a two-digit
-// exponent).
-inline std::string endf_real(double v) {
-  if (v == 0.0) return " 0.000000+0";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6e", v);
-  int ex = std::atoi(std::strchr(buf, 'e') + 1);
-  if (std::abs(ex) >= 10) {
-    std::snprintf(buf, sizeof buf, "%.5e", v);
-    ex = std::atoi(std::strchr(buf, 'e') + 1);
-  }
-  std::string mant(buf, static_cast<std::size_t>(std::strchr(buf, 'e') - buf));
-  std::string s = mant + (ex < 0 ? "-" : "+") + std::to_string(std::abs(ex));
-  while (s.size() < 11) s = " " + s;
-  return s;
-}
-inline std::string endf_int(long v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%11ld", v);
-  return buf;
-}
-inline std::string endf_line(std::string data, int mat, int mf, int mt, int ns) {
-  data.resize(66, ' ');
-  char tail[24];
-  std::snprintf(tail, sizeof tail, "%4d%2d%3d%5d", mat, mf, mt, ns);
-  return data + tail;
-}
+using kelo_test::endf_int;
+using kelo_test::endf_line;
+using kelo_test::endf_real;
 
 // A master library from its text form, one statement a line ('#' starts a
 // comment):

@@ -30,7 +30,7 @@ class Lines : public layout::LineSource {
 };
 
 TEST(LayoutFreeRead, ValuesSpanLinesAndTheRestOfTheLastLineIsDropped) {
-  Lines src({"  1 2,3", "", "\t4.5e1 , 5", "  7 8 9 99", "10"});
+  Lines src({"  1 2,3", "", "  4.5e1 , 5", "  7 8 9 99", "10"});
   std::int32_t a = 0, b = 0, c = 0;
   double d = 0;
   float e = 0;
@@ -49,6 +49,13 @@ TEST(LayoutFreeRead, ValuesSpanLinesAndTheRestOfTheLastLineIsDropped) {
   ASSERT_EQ(layout::read_free(src, last), FreeStatus::Ok);
   EXPECT_EQ(last, 10);
   EXPECT_EQ(layout::read_free(src, last), FreeStatus::End);
+}
+
+// Only blanks, commas and line ends separate: a tab stays inside its token.
+TEST(LayoutFreeRead, TabIsNoSeparator) {
+  Lines src({"1.0\t2.0"});
+  double a = 0, b = 0;
+  EXPECT_EQ(layout::read_free(src, a, b), FreeStatus::Bad);
 }
 
 TEST(LayoutFreeRead, RealForms) {
