@@ -2,6 +2,7 @@
 // steps with full pivoting, and the column scaling that undoes the row
 // factors. The row scaling makes the fixed pivot threshold independent of
 // the units of the matrix (absolute activity covariances can be 1.0E-30).
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -60,41 +61,59 @@ ErrorLevel MATINV(std::span<double> a, int n, std::span<std::int32_t> ipc,
     pr(i) = 0;
   }
 
+  // The loops run down the columns (the storage order); every element still
+  // gets exactly the operations, in the same order, of the row-wise scheme.
+  std::array<double, MAXDG> rmax{};
+  std::array<int, MAXDG> j0{};
+  double* const m = a.data();
+  const auto col = [&](int j) { return m + static_cast<std::ptrdiff_t>(j - 1) * n - 1; };
   for (int step = 1; step <= n; ++step) {
     // Largest remaining element; strict comparisons keep the first row in
     // order, and in it the first column, among equal magnitudes.
+    for (int i = 1; i <= n; ++i) {
+      rmax[static_cast<std::size_t>(i - 1)] = 0.0;
+      j0[static_cast<std::size_t>(i - 1)] = 1;
+    }
+    for (int j = 1; j <= n; ++j) {
+      if (pc(j) != 0) continue;
+      const double* cj = col(j);
+      for (int i = 1; i <= n; ++i) {
+        const double v = std::fabs(cj[i]);
+        if (v > rmax[static_cast<std::size_t>(i - 1)]) {
+          rmax[static_cast<std::size_t>(i - 1)] = v;
+          j0[static_cast<std::size_t>(i - 1)] = j;
+        }
+      }
+    }
     double big = 0.0;
     int p = 0;
     int q = 0;
     for (int i = 1; i <= n; ++i) {
       if (pr(i) != 0) continue;
-      double rmax = 0.0;
-      int j0 = 1;
-      for (int j = 1; j <= n; ++j) {
-        if (std::fabs(at(a, n, i, j)) > rmax && pc(j) == 0) {
-          rmax = std::fabs(at(a, n, i, j));
-          j0 = j;
-        }
-      }
-      if (rmax > big) {
-        big = rmax;
+      if (rmax[static_cast<std::size_t>(i - 1)] > big) {
+        big = rmax[static_cast<std::size_t>(i - 1)];
         p = i;
-        q = j0;
+        q = j0[static_cast<std::size_t>(i - 1)];
       }
     }
     if (big < kPivotMin) return ErrorLevel(21);
 
     // Exchange step on the pivot (p, q).
+    double* const cq = col(q);
     for (int k = 1; k <= n; ++k) {
-      if (k != q) at(a, n, p, k) = -at(a, n, p, k) / at(a, n, p, q);
+      if (k != q) col(k)[p] = -col(k)[p] / cq[p];
     }
-    at(a, n, p, q) = 1.0 / at(a, n, p, q);
-    for (int i = 1; i <= n; ++i) {
-      if (i == p) continue;
-      for (int k = 1; k <= n; ++k) {
-        if (k != q) at(a, n, i, k) = at(a, n, p, k) * at(a, n, i, q) + at(a, n, i, k);
+    cq[p] = 1.0 / cq[p];
+    for (int k = 1; k <= n; ++k) {
+      if (k == q) continue;
+      double* const ck = col(k);
+      const double apk = ck[p];
+      for (int i = 1; i <= n; ++i) {
+        if (i != p) ck[i] = apk * cq[i] + ck[i];
       }
-      at(a, n, i, q) = at(a, n, p, q) * at(a, n, i, q);
+    }
+    for (int i = 1; i <= n; ++i) {
+      if (i != p) cq[i] = cq[p] * cq[i];
     }
     pr(p) = q;
     pc(q) = p;

@@ -231,8 +231,11 @@ void XslFile::read_values(int rec, int ithr, std::span<float> x) {
   if (count > 101) unit_->fail("READ OF RECORD " + std::to_string(rec) + ": TOO MANY VALUES");
   const std::span<std::uint8_t> b = std::span(buf).first(4 * count);
   unit_->read(rec, b);
-  for (std::size_t k = 0; k < count; ++k) {
-    x[static_cast<std::size_t>(ithr - 1) + k] = get_f32(&b[4 * k]);
+  float* out = x.data() + (ithr - 1);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, b.data(), 4 * count);  // the file's byte order
+  } else {
+    for (std::size_t k = 0; k < count; ++k) out[k] = get_f32(&b[4 * k]);
   }
 }
 

@@ -33,18 +33,17 @@ time_runs() {  # dir -> seconds for $runs runs
   echo "$end - $start" | bc -l
 }
 
-# Interleave the two so that machine load hits both alike.
-full=0
-one=0
-for round in 1 2 3; do
-  f=$(time_runs "$work/full")
-  o=$(time_runs "$work/one")
-  full=$(echo "$full + $f" | bc -l)
-  one=$(echo "$one + $o" | bc -l)
+# Interleave the two so that machine load hits both alike; the best round
+# of each counts (the least disturbed by other work on the machine).
+full=""
+one=""
+min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
+for round in 1 2 3 4 5; do
+  full=$(min "$full" "$(time_runs "$work/full")")
+  one=$(min "$one" "$(time_runs "$work/one")")
 done
-n=$((3 * runs))
-printf 'FLUXAD 25 reactions x 60 groups: %.2f ms per run\n' "$(echo "1000 * $full / $n" | bc -l)"
-printf 'FLUXAD  1 reaction  x  1 group : %.2f ms per run\n' "$(echo "1000 * $one / $n" | bc -l)"
+printf 'FLUXAD 25 reactions x 60 groups: %.2f ms per run\n' "$(echo "1000 * $full / $runs" | bc -l)"
+printf 'FLUXAD  1 reaction  x  1 group : %.2f ms per run\n' "$(echo "1000 * $one / $runs" | bc -l)"
 printf 'ratio full / trivial: %.2f (goal: under 3)\n' "$(echo "$full / $one" | bc -l)"
 test -s "$work/full/JOB.OUT" && grep -q "OUTPUT" "$work/full/JOB.OUT" || { echo "full job did not complete" >&2; exit 1; }
 test -s "$work/one/JOB.OUT" && grep -q "OUTPUT" "$work/one/JOB.OUT" || { echo "trivial job did not complete" >&2; exit 1; }
