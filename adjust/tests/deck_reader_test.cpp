@@ -18,18 +18,14 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/xsl.h"
+#include "testsupport/test_files.h"
 #include "testsupport/xsl_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testsupport::slurp;
 
 // A library of 3 groups with the reactions the decks below name.
 const char* kLib3 = R"(
@@ -61,9 +57,7 @@ struct DeckRun {
 class DeckReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "deckreader-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = testsupport::fresh_dir("deckreader");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

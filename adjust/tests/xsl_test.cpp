@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/io/io.h"
+#include "testsupport/test_files.h"
 #include "testsupport/xsl_text.h"
 
 namespace {
@@ -19,19 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace xsl = common::xsl;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testsupport::slurp;
 
 class XslFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "xsltest-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = testsupport::fresh_dir("xsltest");
     sys_ = std::make_unique<io::System>(keys_, screen_, [] { return io::DateTime{}; }, dir_);
     units_ = std::make_unique<io::Units>(*sys_);
   }

@@ -12,6 +12,7 @@
 
 namespace {
 
+using kelocov_test::block_from;
 using kelocov_test::count_lines;
 using kelocov_test::has_line;
 using kelocov_test::Job;
@@ -143,12 +144,7 @@ TEST_P(KelocovBufferChecks, CodeMessageAndEndOfSection) {
   } else {
     s.pairs(1, {1e6, 5e6}, {0.04, 0});
   }
-  Tape t;
-  const int rec = t.add(s);
-  job.use_tape(t);
-  job.request(1, "FE56P", 2631, 103, rec);
-  job.cache(1, 1.0f);
-  const Job::Result r = job.covsect(1, rec);
+  const Job::Result r = job.covsect_alone(s, "FE56P");
   EXPECT_EQ(r.IER, c.code);
   EXPECT_EQ(r.ICOV, c.code == 0 ? 1 : 0);
   const auto lst = job.listing();
@@ -426,12 +422,7 @@ TEST(KelocovReader, SubsectionOfFile10IsPassedOver) {
       .pairs(1, grid(1e6, 5e6, 8), std::vector<double>(9, 0.5))
       .sub(0, 0, 0, 1)
       .pairs(1, {1e6, 5e6}, {0.04, 0});
-  Tape t;
-  const int rec = t.add(s);
-  job.use_tape(t);
-  job.request(1, "FE56P", 2631, 103, rec);
-  job.cache(1, 1.0f);
-  const Job::Result r = job.covsect(1, rec);
+  const Job::Result r = job.covsect_alone(s, "FE56P");
   EXPECT_EQ(r.ICOV, 1);
   EXPECT_NEAR(job.gcov(1, 3), 0.04, 1e-8);
   const auto dbg = job.debug();
@@ -492,12 +483,7 @@ TEST(KelocovReader, DebuggingListingOfAListAndTheResponses) {
   job.three_groups();
   Section s{2631, 103, {}};
   s.head(1).sub(0, 0, 0, 1).pairs(1, {1e6, 1.6e6, 5e6}, {0.01, 0.04, 0});
-  Tape t;
-  const int rec = t.add(s);
-  job.use_tape(t);
-  job.request(1, "FE56P", 2631, 103, rec);
-  job.cache(1, 1.0f);
-  (void)job.covsect(1, rec);
+  (void)job.covsect_alone(s, "FE56P");
   const auto dbg = job.debug();
   const std::vector<std::string> list = {
       " NUMBER OF PAIRS IN THE SECOND ARRAY:    LT =    0",
@@ -534,12 +520,7 @@ TEST(KelocovReader, CrossListListing) {
   job.three_groups();
   Section s{9237, 18, {}};
   s.head(1, 92238).sub(9228, 18, 0, 1).ni(0, 6, 2, {1e6, 5e6, 1e6, 2.1e6, 5e6, 0.01, 0.02});
-  Tape t;
-  const int rec = t.add(s);
-  job.use_tape(t);
-  job.request(1, "U238F", 9237, 18, rec);
-  job.cache(1, 1.0f);
-  (void)job.covsect(1, rec);
+  (void)job.covsect_alone(s, "U238F");
   const auto dbg = job.debug();
   const std::vector<std::string> want = {" FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =    6",
                                          " TOTAL NUMBER INPUT VALUES:              NT  =    7",

@@ -222,6 +222,17 @@ struct Job : kelo_test::Machine {
     cov->COVSECT(kDbg, idx, irec, r.ITHR, r.ICOV, r.IER);
     return r;
   }
+  // Section s alone on the tape, the MF=33 section of request 1 (of the
+  // section's MAT and MT) whose cross section is 1 b in every fine group;
+  // then COVSECT of it.
+  Result covsect_alone(const Section& s, const std::string& name) {
+    Tape t;
+    const int rec = t.add(s);
+    use_tape(t);
+    request(1, name, s.mat, s.mt, rec);
+    cache(1, 1.0f);
+    return covsect(1, rec);
+  }
   float gcov(int i, int j) const { return ug->gcov(i, j); }
 };
 

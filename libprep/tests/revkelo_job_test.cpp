@@ -51,12 +51,18 @@ std::string deck_without_wsp(const std::vector<std::string>& detectors, int nd) 
   return d + "ENLIM\n1.0E-10 20.0\nEND\n";
 }
 
+// The 640 values of a flat weighting spectrum, ten to a line.
+std::string flat_values() {
+  std::string s;
+  for (int i = 0; i < 64; ++i) s += "1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0\n";
+  return s;
+}
+
 // taskname.WSP: a flat spectrum whose title carries a card number in
 // columns 73 to 80, so that it is read from the 72-column copy KELO.SC3.
 std::string numbered_spectrum() {
-  std::string s = std::string("FLAT SPECTRUM WITH A CARD NUMBER").append(40, ' ') + "WSP00001\n";
-  for (int i = 0; i < 64; ++i) s += "1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0\n";
-  return s;
+  return std::string("FLAT SPECTRUM WITH A CARD NUMBER").append(40, ' ') + "WSP00001\n" +
+         flat_values();
 }
 
 // The scratch files go at the end of a run without debugging output, also
@@ -91,10 +97,10 @@ TEST(RevkeloScratchFiles, GoAtTheEndUnlessDebuggingOutputWasAsked) {
 TEST(RevkeloUnresolvedName, BehindACachedCoverIsReportedLackingAndGetsNoEntry) {
   KeloRun job;
   job.put("MASTER.DAT", master_from_text(kMaster));
-  std::string d = "UNRESOLVED NAME BEHIND A COVER\n1 1\nAL27A AL 0.1 1.0E-10\nAU197X AL 0.1 1.0E-9\n"
-                  "AU197X 1.0E-9\nENLIM\n1.0E-10 20.0\nWSP\nFLAT\n";
-  for (int i = 0; i < 64; ++i) d += "1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0\n";
-  job.put("JOB.DAT", d + "END\n");
+  job.put("JOB.DAT",
+          "UNRESOLVED NAME BEHIND A COVER\n1 1\nAL27A AL 0.1 1.0E-10\nAU197X AL 0.1 1.0E-9\n"
+          "AU197X 1.0E-9\nENLIM\n1.0E-10 20.0\nWSP\nFLAT\n" +
+              flat_values() + "END\n");
   EXPECT_EQ(job.run("MASTER\nJOB\nD\nN\n\n"), 3) << job.screen;
   const std::string prn = job.file("JOB.PRN");
   // Both AU197X requests: the identification block and the coded line.
@@ -126,10 +132,10 @@ TEST(RevkeloUnresolvedName, BehindACachedCoverIsReportedLackingAndGetsNoEntry) {
 TEST(RevkeloSharedLevels, ANearTwinOfAnotherNameGetsTheSharedCrossSection) {
   KeloRun job;
   job.put("MASTER.DAT", master_from_text(kMaster));
-  std::string d = "ONE REACTION UNDER TWO NAMES\n2 2\n1325.107 =0.1 1.0\nAL027A =0.10005 2.0\n"
-                  "ENLIM\n1.0E-10 1.0 20.0\nWSP\nFLAT\n";
-  for (int i = 0; i < 64; ++i) d += "1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0\n";
-  job.put("JOB.DAT", d + "END\n");
+  job.put("JOB.DAT",
+          "ONE REACTION UNDER TWO NAMES\n2 2\n1325.107 =0.1 1.0\nAL027A =0.10005 2.0\n"
+          "ENLIM\n1.0E-10 1.0 20.0\nWSP\nFLAT\n" +
+              flat_values() + "END\n");
   EXPECT_EQ(job.run("MASTER\nJOB\nD\nN\n\n"), 3) << job.screen;
   const std::string lib = job.file("JOB.XSL");
   ASSERT_EQ(i32(lib, 3 * 54), 2);
