@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace kelomain_test;
 
 struct KeloRun {
-  fs::path dir = fresh_dir("revkelo");
+  fs::path dir = fresh_dir("kelo-paths");
   int rc = -1;
   std::string screen;
 
@@ -68,7 +68,7 @@ std::string numbered_spectrum() {
 // The scratch files go at the end of a run without debugging output, also
 // KELO.SC3 when it was last used (and closed) for the copy of a spectrum
 // file; with debugging output all four stay.
-TEST(RevkeloScratchFiles, GoAtTheEndUnlessDebuggingOutputWasAsked) {
+TEST(KeloScratchFiles, GoAtTheEndUnlessDebuggingOutputWasAsked) {
   for (const bool debug : {false, true}) {
     SCOPED_TRACE(debug ? "debugging output" : "no debugging output");
     KeloRun job;
@@ -94,7 +94,7 @@ TEST(RevkeloScratchFiles, GoAtTheEndUnlessDebuggingOutputWasAsked) {
 // MT 0, the numbers a cover's cache entries carry. Behind a cover made in
 // pass 1 it still lacks its MF=3 data: code 31 counted, no library entry,
 // and no lacking-MF=33 message for it.
-TEST(RevkeloUnresolvedName, BehindACachedCoverIsReportedLackingAndGetsNoEntry) {
+TEST(KeloUnresolvedName, BehindACachedCoverIsReportedLackingAndGetsNoEntry) {
   KeloRun job;
   job.put("MASTER.DAT", master_from_text(kMaster));
   job.put("JOB.DAT",
@@ -129,7 +129,7 @@ TEST(RevkeloUnresolvedName, BehindACachedCoverIsReportedLackingAndGetsNoEntry) {
 // keeps its number) with foils equal within the cache's 0.1 %: pass 2 finds
 // the second one's values as the first one's (by MAT and MT), and its plain
 // entry must carry them, not an empty cross section.
-TEST(RevkeloSharedLevels, ANearTwinOfAnotherNameGetsTheSharedCrossSection) {
+TEST(KeloSharedLevels, ANearTwinOfAnotherNameGetsTheSharedCrossSection) {
   KeloRun job;
   job.put("MASTER.DAT", master_from_text(kMaster));
   job.put("JOB.DAT",

@@ -15,7 +15,7 @@ namespace {
 using kelodeck_test::Job;
 using kelodeck_test::Master;
 
-TEST(RevkeloCoverWeight, AThicknessNeedsTheCoversAtomicWeight) {
+TEST(KeloCoverWeight, AThicknessNeedsTheCoversAtomicWeight) {
   Master m;
   m.material(1300, 13000.0, 0.0, {1});  // natural aluminium, AWR 0 in its heads
   m.material(7925, 79197.0, 195.27, {102});

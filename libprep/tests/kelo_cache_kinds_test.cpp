@@ -26,7 +26,7 @@ void put(Job& t, kelo::SC1HEAD h, int jf) {
   kelo::write_sc1group(sc1, 1, t.ug.SIGU, 0);
 }
 
-TEST(RevkeloCacheKinds, SearchesSeeOnlyTheirOwnKindOfEntry) {
+TEST(KeloCacheKinds, SearchesSeeOnlyTheirOwnKindOfEntry) {
   Job t("kinds");
   // A detector's level 2 behind an AL cover first, then the cover's own
   // level 0 and level 1 (an order a cache does not have in a run, where the
@@ -83,7 +83,7 @@ TEST(RevkeloCacheKinds, SearchesSeeOnlyTheirOwnKindOfEntry) {
 // The whole path: pass 1 makes an aluminium cover, then pass 2 meets a name
 // that did not resolve (MAT 0, MT 0), once without a cover and once behind
 // the aluminium cover. Both lack their MF=3 data: code 31, counted, no entry.
-TEST(RevkeloCacheKinds, AnUnresolvedNameIsLackingItsDataEvenWhenACoverIsCached) {
+TEST(KeloCacheKinds, AnUnresolvedNameIsLackingItsDataEvenWhenACoverIsCached) {
   Job t("unresolved");
   Tape tape;
   const int r_al = tape.add_sand(1300, 1, 13000.0, t.sd, {2.0, 2.0, 2.0, 2.0});
