@@ -17,7 +17,9 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
 targets=(fuzz_layout_read fuzz_layout_write fuzz_read_free fuzz_deck_scanner fuzz_seq_unit
-         fuzz_tape_unit fuzz_xsl_reader fuzz_kelo_master fuzz_fluxad_lookup)
+         fuzz_tape_unit fuzz_xsl_reader fuzz_kelo_master fuzz_fluxad_lookup fuzz_fluxad_deck
+         fuzz_kelo_deck fuzz_kelo_mf33 fuzz_weighting_spectrum fuzz_result_readers fuzz_matza
+         fuzz_scrlist)
 for t in "${targets[@]}"; do mkdir -p "$out/$t"; done
 
 # seed TARGET NAME CONTROL_BYTES(printf escapes) [FILE]: the control bytes,
@@ -95,6 +97,44 @@ for d in "${decks[@]}"; do
   fi
 done
 
+# The decks of the two deck readers, and a deck of three groups with every
+# block.
+for d in "${decks[@]}"; do
+  n=$((n + 1))
+  case "$d" in
+    */golden/fluxad/*) seed fuzz_fluxad_deck "deck$n" '' "$d" ;;
+    */golden/kelo/*)
+      seed fuzz_kelo_deck "deck$n" '\x00' "$d"
+      seed fuzz_kelo_deck "decklog$n" '\x01' "$d" ;;
+  esac
+done
+printf 'SMALL DECK\n3 3\nau197g 1.2E5 =0.0025 cd 0.1\n* a comment\n\n9237.102 5.0E3\nNI58P 2.5E2 %%5\nSTD\n5 4 3\nUPPER\n100 50 100 0 0 100\nENLIM\n1.0E-6 1.0 5.0 20.0\nDFIDE\n2.0 1.0 0.5\nMIX\nLOWER\n20 1 0.5 0 15 1 0 12 1\nEND\n' |
+  tee "$out/fuzz_fluxad_deck/small" | seed fuzz_kelo_deck small '\x01'
+
+# The tables of MATZA.DAT of the tests.
+n=0
+while IFS= read -r f; do
+  n=$((n + 1))
+  seed fuzz_matza "matza$n" '' "$f"
+done < <(find "$here/tests/golden" -name MATZA.DAT | sort)
+
+# An MF=33 section of one NI-type sub-subsection (LB=1 pairs), its data
+# columns only.
+printf '%s\n' ' 2.600000+4 5.536700+1          0          0          0          1' \
+  ' 0.000000+0 0.000000+0       2600        102          0          1' \
+  ' 0.000000+0 0.000000+0          0          1          6          3' \
+  ' 1.000000-5 1.000000-2 1.000000+6 4.000000-2 2.000000+7 0.000000+0' |
+  seed fuzz_kelo_mf33 ni_lb1 '\x00'
+# A spectrum of 640 values under a title, as taskname.WSP, as typed file and,
+# with the skipped records, as taskname.BUO.
+spectrum() { awk 'BEGIN { for (i = 0; i < 640; i += 8) { l = ""; for (j = 1; j <= 8; j++) l = l " " (i + j) ".5"; print l } }'; }
+{ echo "WSP TITLE"; spectrum; } | seed fuzz_weighting_spectrum wsp '\x00'
+{ echo "TYPED TITLE"; spectrum; } | seed fuzz_weighting_spectrum typed '\x02'
+{ echo "BUO TITLE"; for i in $(seq 113); do echo " 9 9 9 skipped record"; done; spectrum; } |
+  seed fuzz_weighting_spectrum buo '\x01'
+awk '{ printf "%-72.72s%08d\n", $0, NR }' "$out/fuzz_weighting_spectrum/wsp" | tail -c +2 |
+  seed fuzz_weighting_spectrum wsp_cards '\x00'
+
 if [ -d "$data" ]; then
   for w in "$data"/spectra/*.WSP; do
     [ -f "$w" ] || continue
@@ -114,6 +154,18 @@ if [ -d "$data" ]; then
              if (k != p) { s++; p = k } } s == 7' "$m"
       tail -n 1 "$m"; } | seed fuzz_kelo_master middle_section '\x2a'
     sed -n '1,480p' "$mc" | seed fuzz_kelo_master crlf_head '\x03'
+  fi
+  for w in "$data"/spectra/*.WSP; do
+    [ -f "$w" ] || continue
+    seed fuzz_weighting_spectrum "real_$(basename "$w" .WSP)" '\x00' "$w"
+  done
+  if [ -f "$m" ]; then
+    # The MF=33 sections of a few materials, their data columns only.
+    for mat in 2631 7925 9228 2925; do
+      awk -v mat="$mat" 'substr($0,67,4) + 0 == mat && substr($0,71,2) == "33" &&
+             substr($0,73,3) + 0 != 0 { if (!mt) mt = substr($0,73,3); if (substr($0,73,3) == mt && n++ < 400) print substr($0,1,66) }' "$m" |
+        seed fuzz_kelo_mf33 "mf33_$mat" '\x02'
+    done
   fi
   for e in "$data"/endf/*.endf; do
     [ -f "$e" ] || continue
