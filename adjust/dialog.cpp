@@ -51,7 +51,7 @@ class Dialog {
 };
 
 // Missing-file dialogue for the deck and the library. On success name is the
-// typed specification.
+// file name as typed.
 bool Dialog::missing_file(std::string& name) {
   const io::System& sys = units_.system();
   std::string spec;

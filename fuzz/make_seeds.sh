@@ -18,7 +18,7 @@ out="$(cd "$out" && pwd)"
 
 targets=(fuzz_layout_read fuzz_layout_write fuzz_read_free fuzz_deck_scanner fuzz_seq_unit
          fuzz_tape_unit fuzz_xsl_reader fuzz_kelo_master fuzz_fluxad_lookup fuzz_fluxad_deck
-         fuzz_kelo_deck fuzz_kelo_mf33 fuzz_weighting_spectrum fuzz_result_readers fuzz_matza
+         fuzz_kelo_deck fuzz_kelo_mf33 fuzz_weighting_file fuzz_result_readers fuzz_matza
          fuzz_scrlist)
 for t in "${targets[@]}"; do mkdir -p "$out/$t"; done
 
@@ -128,12 +128,12 @@ printf '%s\n' ' 2.600000+4 5.536700+1          0          0          0          
 # A spectrum of 640 values under a title, as taskname.WSP, as typed file and,
 # with the skipped records, as taskname.BUO.
 spectrum() { awk 'BEGIN { for (i = 0; i < 640; i += 8) { l = ""; for (j = 1; j <= 8; j++) l = l " " (i + j) ".5"; print l } }'; }
-{ echo "WSP TITLE"; spectrum; } | seed fuzz_weighting_spectrum wsp '\x00'
-{ echo "TYPED TITLE"; spectrum; } | seed fuzz_weighting_spectrum typed '\x02'
+{ echo "WSP TITLE"; spectrum; } | seed fuzz_weighting_file wsp '\x00'
+{ echo "TYPED TITLE"; spectrum; } | seed fuzz_weighting_file typed '\x02'
 { echo "BUO TITLE"; for i in $(seq 113); do echo " 9 9 9 skipped record"; done; spectrum; } |
-  seed fuzz_weighting_spectrum buo '\x01'
-awk '{ printf "%-72.72s%08d\n", $0, NR }' "$out/fuzz_weighting_spectrum/wsp" | tail -c +2 |
-  seed fuzz_weighting_spectrum wsp_cards '\x00'
+  seed fuzz_weighting_file buo '\x01'
+awk '{ printf "%-72.72s%08d\n", $0, NR }' "$out/fuzz_weighting_file/wsp" | tail -c +2 |
+  seed fuzz_weighting_file wsp_cards '\x00'
 
 if [ -d "$data" ]; then
   for w in "$data"/spectra/*.WSP; do
@@ -157,7 +157,7 @@ if [ -d "$data" ]; then
   fi
   for w in "$data"/spectra/*.WSP; do
     [ -f "$w" ] || continue
-    seed fuzz_weighting_spectrum "real_$(basename "$w" .WSP)" '\x00' "$w"
+    seed fuzz_weighting_file "real_$(basename "$w" .WSP)" '\x00' "$w"
   done
   if [ -f "$m" ]; then
     # The MF=33 sections of a few materials, their data columns only.

@@ -290,7 +290,7 @@ std::unique_ptr<JobRun> example_job() {
 // Real dosimetry reactions of DOSIM640 whose MF=33 sections fit the
 // covariance reader, the ORR spectrum as the weighting spectrum (typed as a
 // file name: the deck has no WSP section and there is no REAL.WSP), 15
-// groups. The master library is typed as a file specification after its
+// groups. The master library is typed as a path after its
 // base name is not found, so its directory DOSIM640.DIR is built in the
 // working directory. U-238 fission carries an LB=6 covariance with U-235
 // fission, so KELO writes one cross-covariance block.

@@ -1,5 +1,5 @@
 // JOBDIALOG: the task name, the library and the result file (under the
-// task's name or a typed specification), the report device, and the opening
+// task's name or a file name typed), the report device, and the opening
 // of the two input files.
 #include <string>
 
@@ -40,7 +40,7 @@ class Dialog {
 };
 
 // An input file of the job: the name built from the task, or a typed
-// specification when that file is missing. False when the typed one is
+// file name when that file is missing. False when the typed one is
 // missing too (the message is shown).
 bool Dialog::find_input(std::string& name) {
   const io::System& sys = units_.system();
