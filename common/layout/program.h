@@ -96,6 +96,53 @@ class ProgramUse {
   static std::size_t cached();  // programs in the cache of this thread (tests)
 };
 
+// The open groups of a write or a read in progress: where each began and how
+// many repeats it has left. Small nestings live on the stack of the caller.
+class GroupStack {
+ public:
+  explicit GroupStack(const Program& prog) {
+    if (prog.max_depth > kSmall) {
+      big_.resize(static_cast<std::size_t>(prog.max_depth) + 1);
+      frames_ = big_.data();
+    }
+  }
+  GroupStack(const GroupStack&) = delete;
+  GroupStack& operator=(const GroupStack&) = delete;
+
+  // At a GroupBegin op at pc: a group repeated zero times is passed over
+  // (pc is set after its end, true: go on from pc), otherwise it is opened
+  // (false: go on with the next op).
+  bool begin(const Op& op, std::size_t& pc) {
+    if (op.rep <= 0) {
+      pc = static_cast<std::size_t>(op.link) + 1;
+      return true;
+    }
+    frames_[sp_++] = Frame{static_cast<std::int32_t>(pc), op.rep};
+    return false;
+  }
+  // At a GroupEnd op: while repeats are left, pc goes back to the group's
+  // first op (true); else the group is closed (false).
+  bool end(std::size_t& pc) {
+    if (sp_ > 0 && --frames_[sp_ - 1].left > 0) {
+      pc = static_cast<std::size_t>(frames_[sp_ - 1].begin) + 1;
+      return true;
+    }
+    if (sp_ > 0) --sp_;
+    return false;
+  }
+
+ private:
+  struct Frame {
+    std::int32_t begin;
+    std::int32_t left;
+  };
+  static constexpr int kSmall = 16;
+  Frame small_[kSmall];
+  std::vector<Frame> big_;
+  Frame* frames_ = small_;
+  int sp_ = 0;
+};
+
 // Parses without caching (exposed for the tests of the parser's corners).
 void parse(std::string_view layout, Program& out);
 

@@ -22,6 +22,7 @@ namespace {
 
 using detail::Op;
 using detail::OpKind;
+using detail::GroupStack;
 using detail::Program;
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -321,18 +322,7 @@ bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
                 std::span<const Target> targets) {
   detail::ProgramUse use;
   const Program& prog = use.program(layout);
-  struct Frame {
-    std::int32_t begin;
-    std::int32_t left;
-  };
-  Frame small_stack[16];
-  std::vector<Frame> big_stack;
-  Frame* stack = small_stack;
-  if (prog.max_depth > 16) {
-    big_stack.resize(static_cast<std::size_t>(prog.max_depth) + 1);
-    stack = big_stack.data();
-  }
-  int sp = 0;
+  GroupStack groups(prog);
 
   const Op* ops = prog.ops.data();
   const std::size_t nops = prog.ops.size();
@@ -389,18 +379,10 @@ bool read_items(std::string_view record, std::string_view layout, Blanks blanks,
       case OpKind::Slash:
         return true;
       case OpKind::GroupBegin:
-        if (op.rep <= 0) {
-          pc = static_cast<std::size_t>(op.link) + 1;
-          continue;
-        }
-        stack[sp++] = Frame{static_cast<std::int32_t>(pc), op.rep};
+        if (groups.begin(op, pc)) continue;
         break;
       case OpKind::GroupEnd:
-        if (sp > 0 && --stack[sp - 1].left > 0) {
-          pc = static_cast<std::size_t>(stack[sp - 1].begin) + 1;
-          continue;
-        }
-        if (sp > 0) --sp;
+        if (groups.end(pc)) continue;
         break;
       default:
         break;

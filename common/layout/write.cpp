@@ -29,6 +29,7 @@ namespace {
 
 using detail::Op;
 using detail::OpKind;
+using detail::GroupStack;
 using detail::Program;
 
 // A character buffer that lives on the stack unless a field is huge.
@@ -450,11 +451,6 @@ void put_item(Record& rec, const Op& op, const Item& it, int scale) {
   }
 }
 
-struct Frame {
-  std::int32_t begin;
-  std::int32_t left;
-};
-
 // Record buffers for the writes in progress on this thread (a sink may
 // itself write through a layout while it takes a record). A deque, so that
 // a new buffer leaves those in use where they are.
@@ -493,14 +489,7 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
   PoolLease lease(pool);
   Record rec(lease.buf());
 
-  Frame small_stack[16];
-  std::vector<Frame> big_stack;
-  Frame* stack = small_stack;
-  if (prog.max_depth > 16) {
-    big_stack.resize(static_cast<std::size_t>(prog.max_depth) + 1);
-    stack = big_stack.data();
-  }
-  int sp = 0;
+  GroupStack groups(prog);
 
   const Op* ops = prog.ops.data();
   const std::size_t nops = prog.ops.size();
@@ -566,18 +555,10 @@ void write_items(Sink& sink, std::string_view layout, std::span<const Item> item
         if (idx == nitems) goto done;
         break;
       case OpKind::GroupBegin:
-        if (op.rep <= 0) {
-          pc = static_cast<std::size_t>(op.link) + 1;
-          continue;
-        }
-        stack[sp++] = Frame{static_cast<std::int32_t>(pc), op.rep};
+        if (groups.begin(op, pc)) continue;
         break;
       case OpKind::GroupEnd:
-        if (sp > 0 && --stack[sp - 1].left > 0) {
-          pc = static_cast<std::size_t>(stack[sp - 1].begin) + 1;
-          continue;
-        }
-        if (sp > 0) --sp;
+        if (groups.end(pc)) continue;
         break;
       default:
         break;
