@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "testsupport/sand_grid64.h"
 
 namespace example {
 
@@ -223,18 +224,7 @@ std::vector<Material> materials() {
 
 }  // namespace
 
-std::vector<double> sand_grid() {
-  const double man[45] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6,  1.7, 1.8,
-                          1.9, 2.0,  2.1, 2.2,  2.3, 2.4,   2.55, 2.7,   2.8, 3.0,  3.2, 3.4,
-                          3.6, 3.8,  4.0, 4.25, 4.5, 4.75,  5.0,  5.25,  5.5, 5.75, 6.0, 6.3,
-                          6.6, 6.9,  7.2, 7.6,  8.0, 8.4,   8.8,  9.2,   9.6};
-  std::vector<double> eb;
-  for (int d = 0; d < 10; ++d)
-    for (double m : man) eb.push_back(m * std::pow(10.0, d - 4));
-  eb.push_back(1.0e6);
-  for (int k = 452; k <= 641; ++k) eb.push_back((k - 441) * 1.0e5);
-  return eb;
-}
+std::vector<double> sand_grid() { return testsupport::sand_boundaries64(); }
 
 int master_materials() { return static_cast<int>(materials().size()); }
 

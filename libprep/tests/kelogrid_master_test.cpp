@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kelogrid_support.h"
+#include "testsupport/sand_grid64.h"
 
 namespace {
 
@@ -73,19 +74,7 @@ struct MasterTape {
   }
 };
 
-// The SAND II boundaries from their decimal values, in 64-bit.
-std::vector<double> sand_boundaries() {
-  const double m[45] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6,  1.7, 1.8,
-                        1.9, 2.0,  2.1, 2.2,  2.3, 2.4,   2.55, 2.7,   2.8, 3.0,  3.2, 3.4,
-                        3.6, 3.8,  4.0, 4.25, 4.5, 4.75,  5.0,  5.25,  5.5, 5.75, 6.0, 6.3,
-                        6.6, 6.9,  7.2, 7.6,  8.0, 8.4,   8.8,  9.2,   9.6};
-  std::vector<double> eb;
-  for (int d = 0; d < 10; ++d)
-    for (double x : m) eb.push_back(x * std::pow(10.0, d - 4));
-  eb.push_back(1.0e6);
-  for (int k = 452; k <= 641; ++k) eb.push_back((k - 441) * 1.0e5);
-  return eb;
-}
+using testsupport::sand_boundaries64;
 
 struct KelogridMaster : ::testing::Test {
   std::unique_ptr<Job> t;
@@ -109,7 +98,7 @@ struct KelogridMaster : ::testing::Test {
     ASSERT_EQ(wsp_mev.size(), 640u);
     for (std::size_t j = 0; j < 640; ++j) t->sd.WSP[j] = static_cast<float>(wsp_mev[j]);
     kelo::WSPGROUP(t->sd);
-    eb = sand_boundaries();
+    eb = sand_boundaries64();
     // A user grid in MeV whose boundaries mostly cut fine groups.
     const double mev[] = {1.0e-10, 1.0e-6, 1.0e-3, 0.1, 0.5,  1.0, 1.55,
                           2.0,     3.33,   5.0,    8.0, 12.0, 20.0};

@@ -26,6 +26,7 @@
 #include "libprep/tests/kelomain_support.h"
 #include "testsupport/golden.h"
 #include "testsupport/xsl_text.h"
+#include "testsupport/sand_grid64.h"
 
 namespace {
 
@@ -367,19 +368,7 @@ TEST(KeloUpdate, ARunThatEndsHalfwayLeavesTheOldLibraryValid) {
 const fs::path kMaster = fs::path(SHARED_DATA_DIR) / "master";
 const fs::path kSpectra = fs::path(SHARED_DATA_DIR) / "spectra";
 
-// The SAND II boundaries in eV, 64-bit from their decimal definition.
-std::vector<double> sand_boundaries() {
-  const double man[45] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6, 1.7, 1.8,
-                          1.9, 2.0, 2.1, 2.2, 2.3, 2.4, 2.55, 2.7, 2.8, 3.0, 3.2, 3.4, 3.6,
-                          3.8, 4.0, 4.25, 4.5, 4.75, 5.0, 5.25, 5.5, 5.75, 6.0, 6.3, 6.6, 6.9,
-                          7.2, 7.6, 8.0, 8.4, 8.8, 9.2, 9.6};
-  std::vector<double> eb;
-  for (int d = 0; d < 10; ++d)
-    for (double m : man) eb.push_back(m * std::pow(10.0, d - 4));
-  eb.push_back(1.0e6);
-  for (int k = 452; k <= 641; ++k) eb.push_back((k - 441) * 1.0e5);
-  return eb;
-}
+using testsupport::sand_boundaries64;
 
 // An ENDF-6 number of 11 columns, with or without the letter E.
 double endf_number(std::string f) {
@@ -423,7 +412,7 @@ Section mf3(const std::vector<std::string>& lines, int mat, int mt) {
 }
 
 struct Collapse {
-  std::vector<double> eb = sand_boundaries();
+  std::vector<double> eb = sand_boundaries64();
   std::vector<double> flux;  // group fluxes of the weighting spectrum
   std::vector<double> egrp;  // user boundaries, eV
   std::vector<double> groups(const std::vector<double>& sigma) const {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/io/io.h"
+#include "testsupport/test_files.h"
 
 namespace io_test {
 
@@ -31,15 +32,8 @@ inline std::filesystem::path fresh_dir() {
   return dir;
 }
 
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testsupport::slurp;
+using testsupport::spit;
 
 struct Machine {
   explicit Machine(const std::string& keys = "", bool utf8 = false,
