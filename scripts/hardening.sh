@@ -22,16 +22,8 @@ start=$SECONDS
 
 say() { printf '== %s (%ds)\n' "$*" $((SECONDS - start)); }
 
-need=()
-for pkg in g++ cmake ninja-build libgtest-dev libbenchmark-dev gfortran clang libclang-rt-14-dev; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if ((${#need[@]})); then
-  echo "installing: ${need[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
-fi
+"$here/scripts/install_packages.sh" g++ cmake ninja-build libgtest-dev libbenchmark-dev gfortran \
+  clang libclang-rt-14-dev
 
 # Sanitizer reports end the process with a failure, so that ctest and the
 # fuzzers count them.
