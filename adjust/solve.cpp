@@ -191,8 +191,11 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     }
     for (int k = 1; k <= ng; ++k) phi[ix(k)] = f0 * phi[ix(k)];
 
-    // The variance of F0 goes into every element of the relative flux
-    // covariance, the normalisation being common to all groups.
+    // The normalised spectrum is F0 x PHI with F0 independent of PHI, so its
+    // relative covariance is FCOV + (relative variance of F0) in every
+    // element: VARF0 / F0^2, not the absolute VARF0, which would weigh the
+    // normalisation by F0^2 (the two agree only at F0 = 1).
+    const double relvarf0 = sw.varf0 / (f0 * f0);
     auto FW = [&](int l, int k) -> double& { return sw.fw[el(l, k, ng)]; };
     u1.rewind();
     for (int k = 1; k <= ng; ++k) {
@@ -200,7 +203,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     }
     for (int k = 1; k <= ng; ++k) {
       for (int l = 1; l <= k; ++l) {
-        FW(l, k) = sw.varf0 + FW(l, k);
+        FW(l, k) = relvarf0 + FW(l, k);
         if (l != k) FW(k, l) = FW(l, k);
       }
     }

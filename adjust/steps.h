@@ -154,8 +154,9 @@ struct SolveWork {
 
 // One least-squares pass. lf0 true: the normalisation pass, which finds F0
 // (returned in f0, to be kept for the flux pass) and its variance, prints the
-// F0 lines, multiplies PHI, PARTACT and ACALC by F0 and adds VARF0 (or 0 when
-// rinf = 0) to every element of unit 1. lf0 false: the flux pass, which
+// F0 lines, multiplies PHI, PARTACT and ACALC by F0 and adds the relative
+// variance of F0, VARF0 / F0^2 (or 0 when rinf = 0), to every element of
+// unit 1. lf0 false: the flux pass, which
 // fills PHIADJ, ACADJ and unit 2 (the adjusted relative flux covariance),
 // prints the whole adjustment report on unit 6 and writes the result file on
 // unit 7 after its record 1 (ending the file there); it turns PARTACT into

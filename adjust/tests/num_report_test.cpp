@@ -3,10 +3,13 @@
 // record layouts. The numbers: PHI = (1, 1) after scaling by FSCALE = 10,
 // PARTACT = (0.5, 0.5), AMEAS = 2 with 2 %, FCOV = [[0.01, 0.005],
 // [0.005, 0.01]]. Normalisation: F0 = 2, VSUM = 0.0016 + 0.0075, F0REL^2 =
-// 0.0004 + 0.0075 = 0.0079 (F0REL 8.89 %), VARF0 = 4 x 0.0079 = 0.0316. Flux
-// pass: FCOV' = FCOV + 0.0316, SCF = 0.0782 per group, AFM = 0.1564, VSUM =
-// 0.158, residual 0, FCOVADJ = FCOV' - 0.0782^2 / 0.158 = [[0.0028959...,
-// -0.0021041...], ...] (5.38 %, correlation -0.72655).
+// 0.0004 + 0.0075 = 0.0079 (F0REL 8.89 %), VARF0 = 4 x 0.0079 = 0.0316. The
+// normalised spectrum 2 x PHI has the relative covariance of a product of
+// independent factors, FCOV' = FCOV + F0REL^2 = [[0.0179, 0.0129], [0.0129,
+// 0.0179]] (13.38 %, correlation 0.72067). Flux pass: SCF = 0.0308 per
+// group, AFM = 0.0616, VSUM = 0.0632, residual 0, FCOVADJ = FCOV' -
+// 0.0308^2 / 0.0632 = [[0.0028899..., -0.0021101...], ...] (5.38 %,
+// correlation -0.73018).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,7 +84,7 @@ TEST_F(TinyJob, ReportOfBothPasses) {
       " INPUT CORRELATION MATRIX",
       "",
       fld("1", 6) + fld("1000", 6),
-      // covariances of the calculated activities: sqrt(0.1564) / 2 = 19.77 %
+      // covariances of the calculated activities: sqrt(0.0616) / 2 = 12.41 %
       "",
       "",
       "",
@@ -89,13 +92,13 @@ TEST_F(TinyJob, ReportOfBothPasses) {
       "",
       pct,
       "",
-      "  1" + fld("19.77", 8) + fld("1000", 6),
+      "  1" + fld("12.41", 8) + fld("1000", 6),
       "",
       " CONTRIBUTION DUE TO INPUT FLUX COV. MATRIX",
       "",
       pct,
       "",
-      "  1" + fld("19.77", 8) + fld("1000", 6),
+      "  1" + fld("12.41", 8) + fld("1000", 6),
       "",
       " CONTRIBUTION DUE TO INPUT X-SEC. COV. MATRIX",
       "",
@@ -110,7 +113,7 @@ TEST_F(TinyJob, ReportOfBothPasses) {
       pct,
       "",
       "  1" + fld("0.00", 8) + fld("0", 6),
-      // group fluxes: 5.38 % after, sqrt(0.0416) = 20.40 % before
+      // group fluxes: 5.38 % after, sqrt(0.0179) = 13.38 % before
       "",
       "",
       " GROUP FLUXES",
@@ -119,20 +122,20 @@ TEST_F(TinyJob, ReportOfBothPasses) {
       "ADJUSTMENT (CONF)",
       "",
       "   1" + fld("5.000E-01", 12) + fld("2.000E+00", 14) + fld("2.000E+00", 14) +
-          fld("1.000", 8) + blanks(10) + fld("5.38", 5) + blanks(3) + fld("20.40", 5) +
-          fld("0.264", 8) + fld("0.00", 19),
+          fld("1.000", 8) + blanks(10) + fld("5.38", 5) + blanks(3) + fld("13.38", 5) +
+          fld("0.402", 8) + fld("0.00", 19),
       "   2" + fld("2.000E+00", 12) + fld("2.000E+00", 14) + fld("2.000E+00", 14) +
-          fld("1.000", 8) + blanks(10) + fld("5.38", 5) + blanks(3) + fld("20.40", 5) +
-          fld("0.264", 8) + fld("0.00", 19),
+          fld("1.000", 8) + blanks(10) + fld("5.38", 5) + blanks(3) + fld("13.38", 5) +
+          fld("0.402", 8) + fld("0.00", 19),
       fld("8.000E+00", 16),
       "",
       " * UNCERTAINTY OF THE OPTIMAL NORMALIZATION INCLUDED",
-      // integrals: sqrt(0.6256) / 4 = 19.77 %, sqrt(0.0063352) / 4 = 1.99 %
+      // integrals: sqrt(0.2464) / 4 = 12.41 %, sqrt(0.0062380) / 4 = 1.97 %
       "",
       " INTEGRALS OF SPECTRA",
       "",
-      " OLD SPECTRUM " + fld("4.000E+00", 12) + " " + kPm + " " + fld("19.77", 7) + " %",
-      " NEW SPECTRUM " + fld("4.000E+00", 12) + " " + kPm + " " + fld("1.99", 7) + " %",
+      " OLD SPECTRUM " + fld("4.000E+00", 12) + " " + kPm + " " + fld("12.41", 7) + " %",
+      " NEW SPECTRUM " + fld("4.000E+00", 12) + " " + kPm + " " + fld("1.97", 7) + " %",
       // other forms: lethargies -ln 0.5, -ln 2, -ln 8; DPHI/DU = 2 / ln 4
       "",
       "",
@@ -141,7 +144,7 @@ TEST_F(TinyJob, ReportOfBothPasses) {
           " %      REL.INT.   LETHARGY    DPHI/DU",
       "",
       "   1" + fld("5.000E-01", 12) + fld("0.50000", 11) + fld("1.333E+00", 12) +
-          fld("4.000E+00", 12) + fld("1.99", 10) + fld("1.00000", 11) + fld("0.69315", 11) +
+          fld("4.000E+00", 12) + fld("1.97", 10) + fld("1.00000", 11) + fld("0.69315", 11) +
           fld("1.443E+00", 11),
       "   2" + fld("2.000E+00", 12) + fld("0.50000", 11) + fld("3.333E-01", 12) +
           fld("2.000E+00", 12) + fld("5.38", 10) + fld("0.50000", 11) + fld("-0.69315", 11) +
@@ -163,21 +166,21 @@ TEST_F(TinyJob, ReportOfBothPasses) {
       "    2" + fld("2.000E+00", 11) + fld("0.50000", 11),
       fld("8.000E+00", 16) + fld("0.00000", 11),
       "",
-      // flux correlations: 0.0366 / 0.0416 and -0.0021041 / 0.0028959
+      // flux correlations: 0.0129 / 0.0179 and -0.0021101 / 0.0028899
       "",
       "",
       "",
       " NORMALIZED INPUT FLUX CORRELATION MATRIX",
       "",
       fld("1", 6) + fld("1000", 6),
-      fld("2", 6) + fld("880", 6) + fld("1000", 6),
+      fld("2", 6) + fld("721", 6) + fld("1000", 6),
       "",
       "",
       "",
       " OUTPUT FLUX CORRELATION MATRIX",
       "",
       fld("1", 6) + fld("1000", 6),
-      fld("2", 6) + fld("-726", 6) + fld("1000", 6),
+      fld("2", 6) + fld("-729", 6) + fld("1000", 6),
   };
   const auto rep = job.report();
   EXPECT_EQ(rep.size(), expected.size());
@@ -213,7 +216,7 @@ TEST_F(TinyJob, ResultFileBlocks) {
       t + " OUTPUT",
       "  1",
       fld("2.000E+00", 11),
-      fld("19.77", 11),
+      fld("12.41", 11),
       id80,
       "END",
   };
@@ -235,8 +238,8 @@ TEST_F(TinyJob, ResultFileBlocks) {
   };
   // The input spectrum back on the deck's level: 2 / (10 x 2).
   for (const auto& block : {spectrum("INPUT", "1.000E-01", "10.00", "500000"),
-                            spectrum("NORM-D", "2.000E+00", "20.40", "879808"),
-                            spectrum("OUTPUT", "2.000E+00", "5.38", "-726549")}) {
+                            spectrum("NORM-D", "2.000E+00", "13.38", "720670"),
+                            spectrum("OUTPUT", "2.000E+00", "5.38", "-730179")}) {
     expected.insert(expected.end(), block.begin(), block.end());
   }
   EXPECT_EQ(job.result(), expected);

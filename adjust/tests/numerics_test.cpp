@@ -324,11 +324,37 @@ Reference solve_reference(const Problem& p, double rinf) {
   }
   ref.varf0 = quad(p.a0m, ga, ga) + quad(vcalc, gc, gc);
 
-  // The normalised problem of the flux pass.
-  const double addvar = rinf == 0.0 ? 0.0 : ref.varf0;
+  // The normalised problem of the flux pass. Its spectrum is the product
+  // y = F0 x PHI of two independent quantities; its covariance follows from
+  // first-order propagation of the joint vector (F0, PHI) with covariance
+  // diag(VARF0, absolute flux covariance) through the Jacobian
+  // dy(k)/dF0 = PHI(k), dy(k)/dPHI(l) = F0 for k = l, and is then made
+  // relative to the normalised fluxes. Without the normalisation's
+  // uncertainty (rinf = 0) F0 enters as an exact number.
+  const double sf0 = rinf == 0.0 ? 0.0 : ref.varf0;
+  Dense sigma(ng + 1, ng + 1);
+  sigma(0, 0) = sf0;
+  for (int k = 0; k < ng; ++k) {
+    for (int l = 0; l < ng; ++l) {
+      sigma(k + 1, l + 1) =
+          p.fcov(k, l) * p.phi[static_cast<std::size_t>(k)] * p.phi[static_cast<std::size_t>(l)];
+    }
+  }
+  Dense jac(ng, ng + 1);
+  for (int k = 0; k < ng; ++k) {
+    jac(k, 0) = p.phi[static_cast<std::size_t>(k)];
+    jac(k, k + 1) = ref.f0;
+  }
   Dense f(ng, ng);
   for (int k = 0; k < ng; ++k) {
-    for (int l = 0; l < ng; ++l) f(k, l) = p.fcov(k, l) + addvar;
+    for (int l = 0; l < ng; ++l) {
+      double s = 0.0;
+      for (int a = 0; a <= ng; ++a) {
+        for (int b = 0; b <= ng; ++b) s += jac(k, a) * sigma(a, b) * jac(l, b);
+      }
+      f(k, l) = s / (ref.f0 * p.phi[static_cast<std::size_t>(k)] * ref.f0 *
+                     p.phi[static_cast<std::size_t>(l)]);
+    }
   }
   ref.fcov_norm = f;
   Dense pn(nd, ng);

@@ -882,8 +882,15 @@ def run(case):
         rep += ['', '', ' WARNING. UPON THE USER\'S REQUEST THE UNCERTAINTY WILL BE NEGLECTED IN THE ADJUSTMENT PROCEDURE']
     acalc = [f0 * a for a in acalc]
     partact = [[f0 * v for v in row] for row in partact]
-    phi = [f0 * v for v in phi]
-    fcov = [[varf0 + v for v in row] for row in fcov]
+    # The normalised spectrum y = F0 x PHI is a product of independent
+    # factors. First-order propagation gives its absolute covariance,
+    # cov(y_k, y_l) = PHI_k PHI_l VARF0 + F0^2 cov(PHI_k, PHI_l), and the
+    # relative covariance divides that by y_k y_l.
+    absphi = [[fcov[k][l] * phi[k] * phi[l] for l in range(ng)] for k in range(ng)]
+    y = [f0 * v for v in phi]
+    fcov = [[(phi[k] * phi[l] * varf0 + f0 * f0 * absphi[k][l]) / (y[k] * y[l])
+             for l in range(ng)] for k in range(ng)]
+    phi = y
 
     lim = chi2lim(nd + ng)
     if lcons:
