@@ -77,6 +77,30 @@ ErrorLevel SCALESPEC(io::Units& units, common::ErrorLog& log, int nd, int ng, co
   const double x = std::log10(sum / nd) + 0.5;
   fscale = std::pow(10.0, DFLOOR(x));
 
+  // The scaled activities and fluxes, and the ratio table, must stay finite
+  // numbers (activities spread over more than the 64-bit range cannot all
+  // be brought to the measured level): such a reaction is named and the
+  // job stopped before anything is changed.
+  for (int i = 1; i <= nd; ++i) {
+    const double scaled = fscale * acalc[ix(i)];
+    if (!std::isfinite(scaled) || !(scaled > 0.0) || !std::isfinite(scaled / ameas[ix(i)])) {
+      ier |=
+          log.raise(39, out, "(/I3,3X,A,1P,E13.4/\" ??? 39 ??? MEANINGLESS CALCULATED ACTIVITY!\")",
+                    i, common::pad(detid[ix(i)], 60), acalc[ix(i)]);
+    }
+  }
+  if (!ier.at_least(20)) {
+    for (int k = 1; k <= ng; ++k) {
+      if (!std::isfinite(fscale * phi[ix(k)])) {
+        ier |= log.raise(39, out,
+                         "(/\" ??? 39 ??? THE MEAN RATIO OF MEASURED TO CALCULATED\","
+                         "\" ACTIVITIES IS MEANINGLESS!\")");
+        break;
+      }
+    }
+  }
+  if (ier.at_least(20)) return ier;
+
   for (int i = 1; i <= nd; ++i) acalc[ix(i)] = fscale * acalc[ix(i)];
   for (int i = 1; i <= nd; ++i) {
     for (int j = 1; j <= i; ++j) {

@@ -1,7 +1,9 @@
 // Chi-square limits per degree of freedom, the chi-square of a residual
 // vector, and the rigorous consistency check of the activities and the
 // spectrum at the four stages of the job.
+#include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "adjust/num_scratch.h"
@@ -166,7 +168,14 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
         at(v, nd, i, j) = at(v, nd, j, i);
       }
     }
-    ier = CHISQN(nd, d, v1, w, ipc, ipr, rowmax, chi2n);
+    // Residuals or a chi-square beyond the 64-bit range give no test at
+    // all: the check fails as for a singular matrix.
+    if (!all_finite(std::span<const double>(d).first(static_cast<std::size_t>(nd)))) {
+      ier = ErrorLevel(21);
+    } else {
+      ier = CHISQN(nd, d, v1, w, ipc, ipr, rowmax, chi2n);
+      if (!std::isfinite(chi2n)) ier |= ErrorLevel(21);
+    }
     if (ier.at_least(20)) {
       ier |= log.raise(21, out, "(\" ??? 21 ??? CONSISTENCY CHECK FAILED.\")");
       layout::write(out, "(12X,\"THE COVARIANCE MATRIX OF THE MEASURED\",\" ACTIVITIES:\")");
@@ -202,7 +211,12 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
       // residual; it counts as no deviation.
       d[ix(nd + k)] = p != 0.0 ? (phix[ix(k)] - p) / p : 0.0;
     }
-    ier = CHISQN(ndg, d, v2, w, ipc, ipr, rowmax, chi2n);
+    if (!all_finite(std::span<const double>(d).first(static_cast<std::size_t>(ndg)))) {
+      ier = ErrorLevel(21);
+    } else {
+      ier = CHISQN(ndg, d, v2, w, ipc, ipr, rowmax, chi2n);
+      if (!std::isfinite(chi2n)) ier |= ErrorLevel(21);
+    }
     if (ier.at_least(20)) {
       ier |= log.raise(21, out, "(\" ??? 21 ??? CONSISTENCY CHECK FAILED.\")");
       layout::write(out,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,15 @@ namespace {
 using common::ErrorLevel;
 
 constexpr int kWspValues = 640;  // weighting spectrum on the SAND II groups
+
+// The activities, the group fluxes and their absolute deviations enter the
+// job's covariances squared. A value whose square overflows or falls below
+// the normal 64-bit range would make a variance infinite or vanish (and its
+// inverse infinite), so such a value is refused where the deck gives it.
+bool square_representable(double v) {
+  const double q = v * v;
+  return std::isfinite(q) && q >= DBL_MIN;
+}
 
 class DeckReader {
  public:
@@ -313,7 +323,11 @@ void DeckReader::check_activity_std() {
   for (int i = 1; i <= nd_; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     const double s = job_.astd[k];
-    if (s <= 0.0) {
+    const double a = job_.ameas[k];
+    const bool absolute_ok =
+        square_representable(s / 100.0) &&
+        (!(a > 0.0 && square_representable(a)) || square_representable(a * (s / 100.0)));
+    if (s <= 0.0 || !absolute_ok) {
       page_break();
       ier_ |= log_.raise(35, rep_, "(/I3,3X,A,F12.5/\" ??? 35 ??? MEANINGLESS ACTIVITY STD!\")", i,
                          job_.detid[k], s);
@@ -328,7 +342,11 @@ void DeckReader::check_activity_std() {
 void DeckReader::check_flux_std() {
   for (int k = 1; k <= ng_; ++k) {
     const double s = job_.fstd[static_cast<std::size_t>(k - 1)];
-    if (s <= 0.0) {
+    const double phi = job_.phi[static_cast<std::size_t>(k - 1)];
+    const bool absolute_ok =
+        square_representable(s / 100.0) &&
+        (!(phi > 0.0 && square_representable(phi)) || square_representable(phi * (s / 100.0)));
+    if (s <= 0.0 || !absolute_ok) {
       page_break();
       ier_ |= log_.raise(38, rep_, "(/I3,F10.5,\" ??? 38 ??? MEANINGLESS FLUX STD!\")", k, s);
     } else if (s < 10.0 || s > 25.0) {
@@ -372,10 +390,18 @@ DeckReader::Go DeckReader::read_flux() {
   layout::write(logu_, "(1P,12E10.3)", phi);
   const common::FluxConversion conv = common::convert_flux<double>(
       *fu, ng_, std::span<const double>(job_.e.data(), static_cast<std::size_t>(ng1_)), phi);
-  for (int k : conv.nonpositive) {
+  // A flux that is not positive (left as read), or a group flux whose square
+  // is not representable, is meaningless. A group whose boundaries do not
+  // ascend is reported as an energy error already and has no group flux.
+  std::array<bool, MAXG> bad{};
+  for (int k : conv.nonpositive) bad[static_cast<std::size_t>(k - 1)] = true;
+  for (int k = 1; k <= ng_; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k - 1);
+    const bool grid_ok = job_.e[i] > 0.0 && job_.e[i + 1] > job_.e[i];
+    if (!bad[i] && grid_ok && !square_representable(phi[i])) bad[i] = true;
+    if (!bad[i]) continue;
     page_break();
-    ier_ |= log_.raise(37, rep_, "(/I3,1P,E11.3,\" ??? 37 ??? MEANINGLESS FLUX!\")", k,
-                       phi[static_cast<std::size_t>(k - 1)]);
+    ier_ |= log_.raise(37, rep_, "(/I3,1P,E11.3,\" ??? 37 ??? MEANINGLESS FLUX!\")", k, phi[i]);
   }
   return Go::On;
 }
@@ -456,7 +482,7 @@ ErrorLevel DeckReader::run() {
   if (read_detectors() == Go::Return) return ier_;
   for (int i = 1; i <= nd_; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
-    if (job_.ameas[k] <= 0.0) {
+    if (!(job_.ameas[k] > 0.0) || !square_representable(job_.ameas[k])) {
       page_break();
       ier_ |= log_.raise(34, rep_, "(/I3,3X,A,1P,E13.4/\" ??? 34 ??? MEANINGLESS ACTIVITY!\")", i,
                          job_.detid[k], job_.ameas[k]);

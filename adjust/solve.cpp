@@ -3,6 +3,7 @@
 // adjusted spectrum and its covariance. The relative flux covariance is
 // streamed row by row from scratch unit 1 and the adjusted one to unit 2,
 // so that no more than one NG by NG matrix is ever held.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 
@@ -11,6 +12,7 @@
 #include "adjust/steps.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "common/text.h"
 
 namespace fluxad {
 
@@ -19,6 +21,7 @@ namespace {
 constexpr int kFcov = 1;
 constexpr int kFcovAdj = 2;
 constexpr int kXsCov = 9;
+constexpr int kReport = 6;
 
 inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 // Element (i, j) of a matrix with n rows.
@@ -30,6 +33,16 @@ float read_code(io::SeqUnit& u) {
   float code = 0.0f;
   scratch::read_floats(u, std::span<float>(&code, 1));
   return code;
+}
+
+// The stop for a reaction whose calculated activity, or a quantity formed
+// from it, cannot be represented: the message of a meaningless calculated
+// activity, naming the reaction, and code 39.
+ErrorLevel meaningless(io::Units& units, common::ErrorLog& log, int i, const DetIds& detid,
+                       const DVec& acalc) {
+  return log.raise(39, units.text(kReport),
+                   "(/I3,3X,A,1P,E13.4/\" ??? 39 ??? MEANINGLESS CALCULATED ACTIVITY!\")", i,
+                   common::pad(detid[ix(i)], 60), acalc[ix(i)]);
 }
 
 }  // namespace
@@ -124,6 +137,21 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     }
   }
 
+  // A covariance of the calculated activities beyond the 64-bit range (a
+  // spectrum or cross sections too large to be squared) has no meaning: the
+  // first reaction whose row is affected is named, and the pass ends before
+  // anything is changed or printed.
+  for (int i = 1; i <= nd; ++i) {
+    bool finite = std::isfinite(sw.phitot) && std::isfinite(sw.vartot);
+    for (int j = 1; j <= nd; ++j) {
+      const std::size_t ij = el(i, j, nd);
+      finite = finite && std::isfinite(sw.vsum[ij]) && std::isfinite(sw.afm[ij]) &&
+               std::isfinite(sw.asm_[ij]) && std::isfinite(sw.anl[ij]);
+    }
+    for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(SCF(i, k));
+    if (!finite) return meaningless(units, log, i, detid, acalc);
+  }
+
   const std::size_t nn = static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd);
   auto fail = [&]() {
     report::failure(units, lf0, nd, sw.vsum, a0m, sw.afm, sw.asm_, sw.anl);
@@ -136,6 +164,8 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   if (ier2.at_least(20)) return fail() | ier2;
   for (std::size_t k = 0; k < nn; ++k) sw.wmat[k] = sw.inv[k];
   COLSCALE(sw.wmat, sw.rowmax, nd);
+  // An inverse beyond the 64-bit range is no weighting matrix either.
+  if (!all_finite(std::span<const double>(sw.wmat).first(nn))) return fail();
   auto W = [&](int i, int j) { return sw.wmat[el(i, j, nd)]; };
 
   if (lf0) {
@@ -176,6 +206,18 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     }
     const double varf0 = (sa + sc) / cwc / cwc;
     if (!std::isfinite(varf0)) return fail();  // the same when its variance overflows
+    // The same when the normalised quantities or the relative variance that
+    // the flux covariance receives would leave the 64-bit range.
+    {
+      bool finite = std::isfinite(varf0 / (f * f)) && std::isfinite(std::sqrt(std::fabs(varf0)) / f) &&
+                    std::isfinite(fscale * f);
+      for (int i = 1; i <= nd; ++i) {
+        finite = finite && std::isfinite(f * acalc[ix(i)]);
+        for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * P(i, k));
+      }
+      for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * phi[ix(k)]);
+      if (!finite) return fail();
+    }
     f0 = f;
     sw.varf0 = varf0;
     for (int i = 1; i <= nd; ++i) {
@@ -245,6 +287,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   std::span<double> y = std::span<double>(sw.y).first(ngs);
   sw.phitotadj = 0.0;
   sw.vartotadj = 0.0;
+  bool adjusted_finite = true;
   u1.rewind();
   for (int k = 1; k <= ng; ++k) {
     sw.phitotadj = sw.phitotadj + phiadj[ix(k)];
@@ -262,9 +305,32 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
       sw.vartotadj = sw.vartotadj + 2.0 * y[ix(l)] * phiadj[ix(k)] * phiadj[ix(l)];
     }
     sw.fstdadj[ix(k)] = report::root(y[ix(k)]);
+    adjusted_finite = adjusted_finite && all_finite(y);
     scratch::write_doubles(u2, y);
   }
   u2.rewind();
+
+  // Nothing of the adjustment is shown unless all of it is finite. A
+  // reaction whose adjusted activity, share of the chi-square, or relative
+  // deviation (held in 32 bits) cannot be represented is named; any other
+  // quantity beyond the range fails the adjustment as a useless weighting
+  // matrix does. Unit 2 is scratch, and the result file keeps record 1.
+  for (int i = 1; i <= nd; ++i) {
+    const std::size_t ii = el(i, i, nd);
+    const double u = report::ratio(report::root(sw.afm[ii] + sw.asm_[ii]), acalc[ix(i)]);
+    if (!std::isfinite(acadj[ix(i)]) || !std::isfinite(sw.chidet[ix(i)]) ||
+        !std::isfinite(sw.wres[ix(i)]) || !(u <= static_cast<double>(FLT_MAX))) {
+      return meaningless(units, log, i, detid, acalc);
+    }
+  }
+  {
+    double spread = 0.0;
+    for (int k = 1; k <= ng; ++k) spread = spread + std::fabs(phiadj[ix(k)]);
+    const bool finite = adjusted_finite && std::isfinite(sw.chi2n) && std::isfinite(spread) &&
+                        std::isfinite(sw.phitotadj) && std::isfinite(sw.vartotadj) &&
+                        all_finite(std::span<const double>(sw.delta).first(ngs));
+    if (!finite) return fail();
+  }
 
   const report::FluxPass rp{units, title, nd,      ng,    fscale, f0, rinf,   detid, ameas,
                             a0m,   phi,   partact, acalc, sw,     e,  phiadj, acadj};

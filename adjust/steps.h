@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -48,6 +49,16 @@ using JJMat = std::array<double, MAXDG * MAXDG>;  // NDG by NDG
 using JIVec = std::array<std::int32_t, MAXDG>;    // pivot bookkeeping
 using DetIds = std::array<std::string, MAXD>;     // DETID: 60-character texts
 using ChiLim = std::array<double, 2>;             // LIM: lower, upper
+
+// True when every value is a finite number: what the steps test before a
+// computed value is printed or stored, since no report or file may hold an
+// infinite or undefined number.
+inline bool all_finite(std::span<const double> v) {
+  for (double x : v) {
+    if (!std::isfinite(x)) return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Calculated activities and spectrum scaling
