@@ -1,6 +1,7 @@
 # A program of the package: its steps as a static library <name>_core (every
-# .cpp of the folder but main.cpp), the executable from main.cpp, and its tests
-# (tests/*.cpp of the folder) as one GoogleTest program.
+# .cpp of the folder but main.cpp), the executable from main.cpp, installed in
+# the bin/ of the prefix, and, with BUILD_TESTING, its tests (tests/*.cpp of
+# the folder) as one GoogleTest program.
 function(package_program dir core exe)
   set(src ${CMAKE_SOURCE_DIR}/${dir})
   file(GLOB core_srcs CONFIGURE_DEPENDS ${src}/*.cpp)
@@ -11,6 +12,10 @@ function(package_program dir core exe)
     if(EXISTS ${src}/main.cpp)
       add_executable(${exe} ${src}/main.cpp)
       target_link_libraries(${exe} PRIVATE ${core})
+      install(TARGETS ${exe} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+    if(NOT BUILD_TESTING)
+      return()
     endif()
     file(GLOB test_srcs CONFIGURE_DEPENDS ${src}/tests/*.cpp)
     if(test_srcs)

@@ -4,7 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$here/build-test}"
-"$here/scripts/setup.sh" "$build" -DWERROR=ON
+"$here/scripts/setup.sh" all "$build" -DWERROR=ON
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" | tee "$build/ctest.log"
 
