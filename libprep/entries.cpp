@@ -46,7 +46,7 @@ bool block_matches(const BlockHead& h, const RequestList& rl, std::int32_t IREQ)
 void ENTRYFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IREQ,
                bool& NEW, std::int32_t& IREC) {
   XslFile xsl = library(units, NG);
-  const common::xsl::Head4 h4 = xsl.read_head4();
+  const common::xsl::Head4 h4 = xsl.read_head4_checked();
   int r = common::xsl::kFirstBlock;
   for (std::int32_t b = 1; b <= h4.nblk; ++b) {
     const BlockHead h = xsl.read_blkhead(r);
@@ -152,7 +152,7 @@ void LIBLIST(io::Units& units, std::int32_t NG) {
                   std::span<const float>(elib.data() + i - 1, n));
   }
 
-  const common::xsl::Head4 h4 = xsl.read_head4();
+  const common::xsl::Head4 h4 = xsl.read_head4_checked();
   layout::write(out,
                 "(//\" NUMBER OF CROSS SECTION DATA BLOCKS:\",I7/\" NUMBER OF DATA RECORDS IN THE "
                 "LIBRARY:\",I5/\" RECORD LENGTH (BYTES):\",I21///1X,127(\"=\")/\"  BLOCK \","

@@ -204,10 +204,11 @@ void KeloJob::prepare() {
   const auto nb = static_cast<std::size_t>(ng + 1);
 
   // 5: the library head. In update mode only record 4 is read: the old head
-  // records stay, and new blocks go after the old ones.
+  // records stay, and new blocks go after the old ones. A record 4 that does
+  // not fit the file's size ends the run here, before the library is touched.
   common::xsl::XslFile xsl(units_.direct(kUnitXsl), ng);
   if (res_.LUPD) {
-    (void)xsl.read_head4();
+    (void)xsl.read_head4_checked();
   } else {
     xsl.write_new_library(res_.TITLE, std::span<const float>(ug.EGRP.data(), nb));
     head_written_ = true;
