@@ -200,6 +200,27 @@ Head4 XslFile::read_head4() {
   return Head4{get_i32(&b[0]), get_i32(&b[4])};
 }
 
+std::string head4_damage(const Head4& h, std::int64_t records) {
+  const auto n = [](std::int64_t v) { return std::to_string(v); };
+  if (h.nblk < 0) return "NBLK = " + n(h.nblk) + " BELOW 0";
+  if (h.nxtrec < kFirstBlock) return "NXTREC = " + n(h.nxtrec) + " BELOW " + n(kFirstBlock);
+  if (h.nxtrec > records + 1) {
+    return "NXTREC = " + n(h.nxtrec) + " BEYOND THE END OF THE FILE (" + n(records) + " RECORDS)";
+  }
+  if (std::int64_t{h.nblk} * 2 > std::int64_t{h.nxtrec} - kFirstBlock) {
+    return "NBLK = " + n(h.nblk) + " BLOCKS IN " + n(std::int64_t{h.nxtrec} - kFirstBlock) +
+           " RECORDS";
+  }
+  return {};
+}
+
+Head4 XslFile::read_head4_checked() {
+  const Head4 h = read_head4();
+  const std::string damage = head4_damage(h, unit_->records());
+  if (!damage.empty()) unit_->fail("RECORD 4 OF A DAMAGED LIBRARY: " + damage);
+  return h;
+}
+
 BlockHead XslFile::read_blkhead(int rec) {
   std::array<std::uint8_t, kBlkHeadBytes> b{};
   unit_->read(rec, b);
@@ -257,7 +278,7 @@ void XslFile::write_values(int rec, std::span<const float> values) {
 
 int XslFile::append_block(const BlockHead& h, std::span<const float> xs,
                           std::span<const float> covrows) {
-  Head4 h4 = read_head4();
+  Head4 h4 = read_head4_checked();
   const int r = h4.nxtrec;
   const std::size_t m = h.ithr <= ng_ ? static_cast<std::size_t>(ng_ - h.ithr + 1) : 0;
   write_blkhead(r, h);
@@ -275,7 +296,7 @@ int XslFile::append_block(const BlockHead& h, std::span<const float> xs,
 
 int XslFile::append_block(const BlockHead& h, const RefHead& refh,
                           std::span<const float> covrows) {
-  Head4 h4 = read_head4();
+  Head4 h4 = read_head4_checked();
   const int r = h4.nxtrec;
   const std::size_t m = h.ithr <= ng_ ? static_cast<std::size_t>(ng_ - h.ithr + 1) : 0;
   write_blkhead(r, h);

@@ -45,6 +45,12 @@ struct Head4 {
   std::int32_t nxtrec = 5;  // NXTREC: the next free record
 };
 
+// What makes record 4 impossible for a file of `records` whole records:
+// NBLK below 0, NXTREC below 5, NXTREC beyond the record after the last one,
+// or more blocks than the records before NXTREC can hold (every block takes
+// at least two). Empty when the record can belong to the file.
+std::string head4_damage(const Head4& h, std::int64_t records);
+
 // Block header BLKHEAD. Texts are held blank-padded at their widths.
 struct BlockHead {
   std::string name = std::string(8, ' ');    // NAME, 8 characters
@@ -112,6 +118,11 @@ class XslFile {
   std::string read_description();               // 80 characters, blank-padded
   void read_elib(std::span<float> elib);         // NG + 1 values
   Head4 read_head4();
+  // Record 4 of a library that is to be searched or written: one that
+  // disagrees with the file's size (head4_damage) is a damaged library and
+  // ends the run with the input/output failure naming it, before anything is
+  // read or written on its word.
+  Head4 read_head4_checked();
 
   // Block records.
   BlockHead read_blkhead(int rec);

@@ -17,7 +17,7 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
 targets=(fuzz_layout_read fuzz_layout_write fuzz_read_free fuzz_deck_scanner fuzz_seq_unit
-         fuzz_tape_unit fuzz_xsl_reader fuzz_kelo_master fuzz_fluxad_lookup fuzz_fluxad_deck
+         fuzz_tape_unit fuzz_xsl_reader fuzz_xsl_writer fuzz_kelo_master fuzz_fluxad_lookup fuzz_fluxad_deck
          fuzz_kelo_deck fuzz_kelo_mf33 fuzz_weighting_file fuzz_result_readers fuzz_matza
          fuzz_scrlist)
 for t in "${targets[@]}"; do mkdir -p "$out/$t"; done

@@ -1,7 +1,7 @@
 // Binary seeds for the fuzz targets, made from the tests' fixtures through
 // the package's own writers, so that no binary file is kept in the
 // repository:
-//  - fuzz_xsl_reader, fuzz_fluxad_lookup: every library text form
+//  - fuzz_xsl_reader, fuzz_xsl_writer, fuzz_fluxad_lookup: every library text form
 //    (NAME.XSL.txt) under the given fixture folder, built into a library;
 //  - fuzz_seq_unit: sequential record files with records at the block
 //    boundaries (0, 1, 127, 128, 129, 256, 300 bytes), written by the unit;
@@ -54,6 +54,7 @@ int libraries(const fs::path& fixtures, const fs::path& out) {
     const std::string lib = testsupport::read_file(tmp);
     const std::string tag = std::to_string(n++);
     put(out / "fuzz_xsl_reader" / ("lib" + tag), lib);
+    put(out / "fuzz_xsl_writer" / ("lib" + tag), lib);
     put(out / "fuzz_fluxad_lookup" / ("lib" + tag), std::string(1, static_cast<char>(n % 4)) + lib);
   }
   fs::remove(tmp);

@@ -305,8 +305,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
   if (ldir_) {
     u.open_text(kUnitDir, dir_name_, io::Status::Old);
   } else {
-    u.open_text(kUnitDir, dir_name_, io::Status::New);
-    BUILDDIR(u.tape(kUnitMaster), u.text(kUnitDir));
+    build_directory(u, dir_name_);
   }
   res.LDIR = ldir_;
   COPYDIR(u.text(kUnitDir), u.seq(kUnitSc2));

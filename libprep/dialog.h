@@ -173,6 +173,14 @@ std::int32_t scan_sections(io::TapeUnit& tape, const std::function<void(const SC
 // Returns the number of lines.
 std::int32_t BUILDDIR(io::TapeUnit& tape, io::TextUnit& dir);
 
+// The directory build of a job: builds the directory file `name` from the
+// tape on unit 3 and leaves unit 2 open on it, at its start. The lines are
+// written to a temporary file in the same folder, which takes the name only
+// when it is complete; a build that fails (an unreadable record, a write
+// that fails) deletes it and passes the failure on, so that no directory
+// file is left that a later run would take for complete.
+void build_directory(io::Units& units, const std::string& name);
+
 // Reads every DIRLINE of the directory unit to its end and writes each as an
 // SC2SECT record to KELO.SC2, then ends KELO.SC2 after its last record and
 // rewinds it. Returns the number of records.

@@ -1,8 +1,13 @@
 // The master library's directory: the build over the tape, the copy into
 // KELO.SC2 and the section lookup.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/io/io.h"
@@ -125,6 +130,36 @@ std::int32_t BUILDDIR(io::TapeUnit& tape, io::TextUnit& dir) {
   dir.endfile();
   dir.rewind();
   return n;
+}
+
+void build_directory(io::Units& units, const std::string& name) {
+  const io::System& sys = units.system();
+  // Another run building the same directory at the same time writes a
+  // temporary file of its own.
+  const std::string tmp = name + "." + std::to_string(::getpid()) + ".TMP";
+  try {
+    units.open_text(kUnitDir, tmp, io::Status::New);
+    BUILDDIR(units.tape(kUnitMaster), units.text(kUnitDir));
+    units.text(kUnitDir).flush();
+    units.close(kUnitDir, true);
+    std::error_code ec;
+    std::filesystem::rename(sys.resolve(tmp), sys.resolve(name), ec);
+    if (ec) {
+      std::string why = ec.message();
+      for (char& c : why) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      throw io::IoFailure(name, kUnitDir, "RENAME OF THE NEW DIRECTORY " + tmp + " FAILED: " + why);
+    }
+  } catch (...) {
+    // Whatever ended the build, the half-made file goes with it: a later
+    // run builds the directory again instead of trusting a part of it.
+    try {
+      units.close(kUnitDir, false);
+    } catch (...) {
+    }
+    sys.remove(tmp);
+    throw;
+  }
+  units.open_text(kUnitDir, name, io::Status::Old);
 }
 
 std::int32_t COPYDIR(io::TextUnit& dir, io::SeqUnit& sc2) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,7 +48,7 @@ bool block_matches(const BlockHead& h, const RequestList& rl, std::int32_t IREQ)
 void ENTRYFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IREQ,
                bool& NEW, std::int32_t& IREC) {
   XslFile xsl = library(units, NG);
-  const common::xsl::Head4 h4 = xsl.read_head4();
+  const common::xsl::Head4 h4 = xsl.read_head4_checked();
   int r = common::xsl::kFirstBlock;
   for (std::int32_t b = 1; b <= h4.nblk; ++b) {
     const BlockHead h = xsl.read_blkhead(r);
@@ -59,6 +61,76 @@ void ENTRYFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::in
   }
   NEW = true;
   IREC = 0;
+}
+
+bool CROSSFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IROW,
+               const BlockHead& col) {
+  XslFile xsl = library(units, NG);
+  const common::xsl::Head4 h4 = xsl.read_head4_checked();
+  int r = common::xsl::kFirstBlock;
+  for (std::int32_t b = 1; b <= h4.nblk; ++b) {
+    const BlockHead h = xsl.read_blkhead(r);
+    if (h.icov == 2 && block_matches(h, rl, IROW)) {
+      const common::xsl::RefHead ref = xsl.read_refhead(r + 1);
+      if (ref.name == col.name && ref.detsiz == col.detsiz && ref.covnam == col.covnam &&
+          ref.covthc == col.covthc && ref.mat == col.mat && ref.mt == col.mt) {
+        return true;
+      }
+    }
+    r = common::xsl::next_block(r, h, NG);
+  }
+  return false;
+}
+
+void cross_covariance_refs(io::TapeUnit& tape, std::int32_t IREC,
+                           const std::function<void(std::int32_t, std::int32_t)>& emit) {
+  std::int32_t R = IREC;
+  // One record read with a layout, blanks as zeros; false past the tape's
+  // end or when the record does not fit the layout.
+  auto get = [&tape, &R](std::string_view fmt, auto&... v) {
+    if (R < 1 || !tape.has_line(R)) return false;
+    return layout::read(tape.line(R++), fmt, layout::Blanks::Zero, v...);
+  };
+  // Lines of a list of n numbers, six to a line.
+  auto lines = [](std::int64_t n) { return n > 0 ? (n + 5) / 6 : 0; };
+  auto skip = [&R](std::int64_t n) {
+    const std::int64_t to = std::int64_t{R} + n;
+    if (to > std::numeric_limits<std::int32_t>::max()) return false;
+    R = static_cast<std::int32_t>(to);
+    return true;
+  };
+  std::int32_t NL = 0, MAT = 0, MT = 0;
+  if (!get("(55X,I11,I4,2X,I3)", NL, MAT, MT)) return;
+  for (std::int32_t I = 1; I <= NL; ++I) {
+    float XMF1 = 0.0f, XLFS1 = 0.0f;
+    std::int32_t MAT1 = 0, MT1 = 0, NC = 0, NI = 0;
+    if (!get("(2F11.0,4I11)", XMF1, XLFS1, MAT1, MT1, NC, NI)) return;
+    const auto MF1 = static_cast<std::int32_t>(std::lround(XMF1));
+    if (MAT1 == 0) MAT1 = MAT;
+    if (MT1 == 0) MT1 = MT;
+    for (std::int32_t j = 1; j <= NC; ++j) {
+      std::int32_t LTY = 0;
+      if (!get("(33X,I11)", LTY)) return;
+      std::int32_t a = 0, b = 0, n = 0;
+      if (LTY == 0) {
+        // NCI pairs of a coefficient and an MT.
+        if (!get("(55X,I11)", n) || !skip(lines(2 * std::int64_t{n}))) return;
+      } else {
+        // The standard's energies: 2 NEI + 2 numbers.
+        if (!get("(22X,2I11,11X,I11)", a, b, n) || !skip(lines(2 * std::int64_t{n} + 2))) return;
+      }
+    }
+    for (std::int32_t j = 1; j <= NI; ++j) {
+      std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
+      if (!get("(22X,4I11)", LT, LB, NT, NP)) return;
+      const std::int32_t NEC = NP > 0 ? (NT - 1) / NP : 0;
+      if ((MF1 == 0 || MF1 == 3) && LB == 6 && (MAT1 != MAT || MT1 != MT) && NP >= 2 &&
+          NEC >= 2) {
+        emit(MAT1, MT1);
+      }
+      if (!skip(lines(NT))) return;
+    }
+  }
 }
 
 BlockHead request_blkhead(const RequestList& rl, std::int32_t IREQ, std::int32_t MAT,
@@ -152,7 +224,7 @@ void LIBLIST(io::Units& units, std::int32_t NG) {
                   std::span<const float>(elib.data() + i - 1, n));
   }
 
-  const common::xsl::Head4 h4 = xsl.read_head4();
+  const common::xsl::Head4 h4 = xsl.read_head4_checked();
   layout::write(out,
                 "(//\" NUMBER OF CROSS SECTION DATA BLOCKS:\",I7/\" NUMBER OF DATA RECORDS IN THE "
                 "LIBRARY:\",I5/\" RECORD LENGTH (BYTES):\",I21///1X,127(\"=\")/\"  BLOCK \","

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/xsl.h"
 #include "libprep/covariance.h"
@@ -13,6 +14,7 @@
 
 namespace io {
 class Units;
+class TapeUnit;
 }
 namespace layout {
 class Sink;
@@ -31,6 +33,23 @@ bool block_matches(const common::xsl::BlockHead& h, const RequestList& rl, std::
 // IREC: its header record, 0 when NEW.
 void ENTRYFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IREQ,
                bool& NEW, std::int32_t& IREC);
+
+// Whether the library holds the cross-covariance entry (a kind-2 block) of
+// request IROW's rows with the columns of the reaction whose block header is
+// col: a block of kind 2 equal to request IROW whose referred reaction
+// carries col's NAME, DETSIZ, COVNAM, COVTHC, MAT and MT.
+bool CROSSFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IROW,
+               const common::xsl::BlockHead& col);
+
+// The reactions whose cross-covariance with its own reaction the MF=33
+// section at master record IREC gives in LB=6 lists that the covariance
+// steps take (MF1 3, rows and columns, another MAT or MT): emit(MAT1, MT1)
+// for each such list, in section order. The section is only looked
+// through: a record that does not read ends the look quietly (the
+// covariance steps report what is wrong with a section when they process
+// it).
+void cross_covariance_refs(io::TapeUnit& tape, std::int32_t IREC,
+                           const std::function<void(std::int32_t, std::int32_t)>& emit);
 
 // The block header of request IREQ's entry with the given MAT, MT, ITHR and
 // ICOV (the request's NAME, DETSIZ with its sign, COVNAM, COVTHC, ANISOT).

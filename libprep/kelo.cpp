@@ -45,18 +45,29 @@ bool has_cover(const RequestList& rl, int k) {
   return !rl.nam.COVNAM[at(k)].blank() && rl.val.COVTHC[at(k)][0] != 0.0f;
 }
 
-bool entry_missing(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t k) {
+bool entry_found(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t k,
+                 std::int32_t& irec) {
   bool fresh = true;
-  std::int32_t irec = 0;
+  irec = 0;
   ENTRYFIND(units, rl, NG, k, fresh, irec);
-  return fresh;
+  return !fresh;
+}
+
+// A request whose entry the library lacks, or one that an update completes
+// (its work is done again; only the blocks still missing are written).
+bool entry_missing(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t k,
+                   std::span<const bool> redo) {
+  if (at(k) < redo.size() && redo[at(k)]) return true;
+  std::int32_t irec = 0;
+  return !entry_found(units, rl, NG, k, irec);
 }
 
 // Whether pass 1 makes request j's cover: its own rule, and its entry still
 // missing (a request found in the library is skipped whole, cover included,
 // so it must not stand in for a later request's cover).
-bool cover_made(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t j) {
-  return rl.val.IGNCOD[at(j)] == 0 && has_cover(rl, j) && entry_missing(units, rl, NG, j);
+bool cover_made(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t j,
+                std::span<const bool> redo) {
+  return rl.val.IGNCOD[at(j)] == 0 && has_cover(rl, j) && entry_missing(units, rl, NG, j, redo);
 }
 
 bool earlier_twin(const RequestList& rl, std::int32_t k) {
@@ -71,7 +82,7 @@ bool detector_pass(std::int32_t mt) { return mt >= 0 && mt <= 200; }
 }  // namespace
 
 void PASSPLAN(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IPASS,
-              std::int32_t IREQ, bool& NEEDXS, bool& NEEDCOV) {
+              std::int32_t IREQ, bool& NEEDXS, bool& NEEDCOV, std::span<const bool> redo) {
   const std::int32_t k = IREQ;
   NEEDXS = false;
   NEEDCOV = false;
@@ -81,7 +92,7 @@ void PASSPLAN(io::Units& units, const RequestList& rl, std::int32_t NG, std::int
     if (ignored || !has_cover(rl, k)) return;
     NEEDXS = true;
     for (std::int32_t j = 1; j < k && NEEDXS; ++j) {
-      if (same_cover(rl, j, k) && cover_made(units, rl, NG, j)) NEEDXS = false;
+      if (same_cover(rl, j, k) && cover_made(units, rl, NG, j, redo)) NEEDXS = false;
     }
   } else {
     const bool mine = IPASS == 2 ? detector_pass(rl.val.MT[at(k)]) : !detector_pass(rl.val.MT[at(k)]);
@@ -94,7 +105,7 @@ void PASSPLAN(io::Units& units, const RequestList& rl, std::int32_t NG, std::int
   // within the cache's tolerances, or a cover shared with another request).
   if (NEEDXS && FINDDONE(units.seq(kUnitSc1), rl, IPASS, k, 2, true) > 0) NEEDXS = false;
   // The library: an equal block written before, in this run or an earlier one.
-  if (NEEDCOV) NEEDCOV = entry_missing(units, rl, NG, k);
+  if (NEEDCOV) NEEDCOV = entry_missing(units, rl, NG, k, redo);
 }
 
 namespace {
@@ -136,7 +147,15 @@ class KeloJob {
   void report_ignored(std::int32_t ireq);
   void lacking_covariance(std::int32_t ireq);
   void covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32_t p);
-  void cross_covariance_entries();
+  void cross_covariance_entries(std::int32_t ireq);
+  void plan_completion();
+  bool cross_entry_present(std::int32_t row, std::int32_t col);
+  void mark_redo(std::int32_t k);
+  bool redo(std::int32_t k) const { return redo_[at(k)]; }
+  bool has_entry(std::int32_t k) {
+    std::int32_t irec = 0;
+    return entry_found(units_, a_->rl, NG(), k, irec);
+  }
   void plain_entry(std::int32_t ireq) {
     std::int32_t j0 = 0, ithr = 0;
     XSENTRY(fine_, a_->cw, ireq, j0, ithr);
@@ -158,6 +177,9 @@ class KeloJob {
   std::string WSPTTL = std::string(kTitleLen, ' ');
   bool LBUO = false;
   bool head_written_ = false;
+  // Requests an update does again to complete their cross-covariance
+  // entries (plan_completion).
+  std::array<bool, kReqSlots> redo_{};
 };
 
 int KeloJob::run() {
@@ -204,10 +226,11 @@ void KeloJob::prepare() {
   const auto nb = static_cast<std::size_t>(ng + 1);
 
   // 5: the library head. In update mode only record 4 is read: the old head
-  // records stay, and new blocks go after the old ones.
+  // records stay, and new blocks go after the old ones. A record 4 that does
+  // not fit the file's size ends the run here, before the library is touched.
   common::xsl::XslFile xsl(units_.direct(kUnitXsl), ng);
   if (res_.LUPD) {
-    (void)xsl.read_head4();
+    (void)xsl.read_head4_checked();
   } else {
     xsl.write_new_library(res_.TITLE, std::span<const float>(ug.EGRP.data(), nb));
     head_written_ = true;
@@ -233,6 +256,7 @@ void KeloJob::prepare() {
   if (res_.LPRT) progress_.PROGMAP(0, 0, 0, res_.TITLE);
 
   // 8: the passes.
+  if (res_.LUPD && cov_->READY()) plan_completion();
   for (std::int32_t ipass = 1; ipass <= kPasses; ++ipass) {
     for (std::int32_t ireq = 1; ireq <= a_->rl.val.NREQ; ++ireq) request_steps(ipass, ireq);
   }
@@ -264,7 +288,7 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
   const RequestList& rl = a_->rl;
   const auto i = at(ireq);
   bool needxs = false, needcov = false;
-  PASSPLAN(units_, rl, NG(), ipass, ireq, needxs, needcov);
+  PASSPLAN(units_, rl, NG(), ipass, ireq, needxs, needcov, redo_);
 
   // A request taken out of the work when its geometry could not be converted
   // gets no entry; a lacking MF=3 section is counted by the pass that would
@@ -279,7 +303,7 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
   bool fresh = true;
   std::int32_t irecf = 0;
   ENTRYFIND(units_, rl, NG(), ireq, fresh, irecf);
-  if (!fresh) return;
+  if (!fresh && !redo(ireq)) return;
 
   std::int32_t ierr = 0;
   if (needxs) {
@@ -309,7 +333,9 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
 
   const std::int32_t p = rl.val.IPOS[i][1];
   if (p < 0) {
-    lacking_covariance(ireq);
+    // A request done again only so that its cross sections are at hand for
+    // another's cross-covariance has its entry and its message already.
+    if (fresh) lacking_covariance(ireq);
     return;
   }
   if (!cov_->READY()) {
@@ -428,10 +454,13 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
       for (std::int32_t c = ithr; c <= ng; ++c) a_->rows[nrows++] = ug.gcov(r, c);
     }
   }
-  const common::xsl::BlockHead h = request_blkhead(rl, ireq, mat, mt, ithr, icov);
-  common::xsl::XslFile(units_.direct(kUnitXsl), ng)
-      .append_block(h, std::span<const float>(ug.SIGU.data() + first, m),
-                    std::span<const float>(a_->rows.data(), nrows));
+  // A request that an update completes has its own block already.
+  if (!has_entry(ireq)) {
+    const common::xsl::BlockHead h = request_blkhead(rl, ireq, mat, mt, ithr, icov);
+    common::xsl::XslFile(units_.direct(kUnitXsl), ng)
+        .append_block(h, std::span<const float>(ug.SIGU.data() + first, m),
+                      std::span<const float>(a_->rows.data(), nrows));
+  }
 
   // 7: the correlation listing; its codes change nothing.
   ierr = 0;
@@ -440,11 +469,11 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
 
   // 8: the cross-covariance entries of the blocks the section left in
   // KELO.SC4.
-  cross_covariance_entries();
+  cross_covariance_entries(ireq);
   progress_.PROGMAP(ipass, ireq, 3, " ");
 }
 
-void KeloJob::cross_covariance_entries() {
+void KeloJob::cross_covariance_entries(std::int32_t ireq) {
   COVWORK& cw = a_->cw;
   io::SeqUnit& sc4 = units_.seq(kUnitSc4);
   io::TextUnit& dbg = units_.text(res_.IDBG);
@@ -482,9 +511,74 @@ void KeloJob::cross_covariance_entries() {
         bad("SC4ROW");
       for (std::int32_t c = 1; c <= n2; ++c) cw.cwork(r, c) = row[at(c - 1)];
     }
+    // An update that completes the request writes only the blocks that an
+    // interrupted run left unmade.
+    if (redo(ireq) && cross_entry_present(r1.IREQ, r2.IREQ)) continue;
     cov_->CROSSCOV(r1.IREQ, r2.IREQ, n1, n2);
   }
   sc4.rewind();
+}
+
+bool KeloJob::cross_entry_present(std::int32_t row, std::int32_t col) {
+  std::int32_t irec = 0;
+  if (row < 1 || row > kMaxReq || col < 1 || col > kMaxReq) return false;
+  if (!entry_found(units_, a_->rl, NG(), col, irec)) return false;
+  const common::xsl::BlockHead h = common::xsl::XslFile(units_.direct(kUnitXsl), NG()).read_blkhead(irec);
+  return CROSSFIND(units_, a_->rl, NG(), row, h);
+}
+
+// The cross-covariance entries of a request follow its own block. A run
+// that ended between the two (killed, the disk full) leaves a library
+// whose request is found, and would be skipped by every later update, while
+// its cross-covariance entries are missing for good. So an update looks,
+// for every request whose covariance entry is in the library, at the LB=6
+// lists of its section: a list with an earlier request of the deck that
+// has an entry (or gets one in this run), and no kind-2 block of the pair,
+// makes the request and that earlier request work again in this run, in
+// the passes as a new request would: the earlier one so that its cross
+// sections are at hand for the columns, the request itself to make the
+// missing blocks. Blocks that the library holds are never written twice.
+void KeloJob::plan_completion() {
+  const RequestList& rl = a_->rl;
+  const std::int32_t ng = NG();
+  const std::int32_t nreq = std::clamp(rl.val.NREQ, 0, kMaxReq);
+  redo_.fill(false);
+  common::xsl::XslFile xsl(units_.direct(kUnitXsl), ng);
+  io::TapeUnit& tape = units_.tape(kUnitMaster);
+  // A request that pass 2 makes (or made) with its covariance.
+  auto pass2 = [&rl](std::int32_t j) {
+    return rl.val.IGNCOD[at(j)] == 0 && detector_pass(rl.val.MT[at(j)]);
+  };
+  for (std::int32_t k = 2; k <= nreq; ++k) {
+    const std::int32_t p = rl.val.IPOS[at(k)][1];
+    if (!pass2(k) || p < 0 || earlier_twin(rl, k)) continue;
+    std::int32_t irec = 0;
+    if (!entry_found(units_, rl, ng, k, irec) || xsl.read_blkhead(irec).icov != 1) continue;
+    bool incomplete = false;
+    cross_covariance_refs(tape, p, [&](std::int32_t mat1, std::int32_t mt1) {
+      for (std::int32_t l = 1; l < k; ++l) {
+        if (!pass2(l) || rl.val.MAT[at(l)] != mat1 || rl.val.MT[at(l)] != mt1) continue;
+        std::int32_t irl = 0;
+        if (entry_found(units_, rl, ng, l, irl) &&
+            CROSSFIND(units_, rl, ng, k, xsl.read_blkhead(irl))) {
+          continue;
+        }
+        incomplete = true;
+        mark_redo(l);
+      }
+    });
+    if (incomplete) mark_redo(k);
+  }
+}
+
+// Of twins only the first is prepared; the others find its work.
+void KeloJob::mark_redo(std::int32_t k) {
+  for (std::int32_t j = 1; j <= k; ++j) {
+    if (same_ident(a_->rl, j, k)) {
+      redo_[at(j)] = true;
+      return;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "libprep/covariance.h"
 #include "libprep/requests.h"
@@ -41,8 +42,11 @@ namespace kelo {
 //    0) keeps the scheduling rule's NEEDXS (so that the pass that would have
 //    made it can report it) with NEEDCOV false; in pass 1 it is never
 //    scheduled and does not count as an earlier cover.
+//  - redo marks requests (by slot) that an update does again although the
+//    library holds their entry (to complete their cross-covariance
+//    entries): they count as lacking their entry.
 void PASSPLAN(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IPASS,
-              std::int32_t IREQ, bool& NEEDXS, bool& NEEDCOV);
+              std::int32_t IREQ, bool& NEEDXS, bool& NEEDCOV, std::span<const bool> redo = {});
 
 // Runs one job on the system and returns the process's return code.
 int run(const io::System& sys);

@@ -48,10 +48,16 @@ class DiskDirectUnit final : public DirectUnit {
     if (data.size() > static_cast<std::size_t>(lrecl_)) {
       fail(op("WRITE OF RECORD", n) + ": LONGER THAN THE RECORD LENGTH " + std::to_string(lrecl_));
     }
+    const std::int64_t at = offset(n);
+    // A file grows by one record at a time: a record number further out
+    // comes from a damaged count, and taking it would grow the file (and the
+    // image held of it) to whatever size that count says.
+    if (at > size_) {
+      fail(op("WRITE OF RECORD", n) + " BEYOND THE END OF THE FILE (" +
+           std::to_string(records()) + " RECORDS)");
+    }
     count_write(op("WRITE OF RECORD", n));
     load();
-    const std::int64_t at = offset(n);
-    // Records skipped over by a write beyond the end read as zeros.
     if (at + lrecl_ > size_) {
       size_ = at + lrecl_;
       img_.resize(static_cast<std::size_t>(size_), 0);

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "common/xsl.h"
@@ -48,10 +51,11 @@ struct RealJob {
   }
   // The tape and the spectrum are linked into the working directory, not
   // copied; the directory file the job builds goes there too.
-  int run(const std::vector<std::string>& requests, bool debug = true) {
+  // update: the library JOB.XSL is there, and the job adds to it.
+  int run(const std::vector<std::string>& requests, bool debug = true, bool update = false) {
     const std::vector<double> e = bounds();
-    fs::create_symlink(kMaster, dir / "MASTER.DAT");
-    fs::create_symlink(kSpectrum, dir / "JOB.WSP");
+    if (!fs::exists(dir / "MASTER.DAT")) fs::create_symlink(kMaster, dir / "MASTER.DAT");
+    if (!fs::exists(dir / "JOB.WSP")) fs::create_symlink(kSpectrum, dir / "JOB.WSP");
     std::ostringstream d;
     d << "COVARIANCE OF REAL REACTIONS\n" << requests.size() << " " << e.size() - 1 << "\n";
     for (const auto& r : requests) d << r << " 1.0E-10\n";
@@ -59,7 +63,14 @@ struct RealJob {
     for (double x : e) d << x << "\n";
     d << "END\n";
     std::ofstream(dir / "JOB.DAT", std::ios::binary) << d.str();
-    std::istringstream keyboard(std::string("MASTER\nJOB\nD\n") + (debug ? "Y" : "N") + "\n\n");
+    // The library question comes only for an existing library, the
+    // listing file's after the debugging question for an existing listing
+    // (D overwrites it).
+    std::string answers = "MASTER\nJOB\n";
+    if (update) answers += "U\n";
+    answers += std::string("D\n") + (debug ? "Y" : "N") + "\n";
+    if (fs::exists(dir / "JOB.PRN")) answers += "D\n";
+    std::istringstream keyboard(answers + "\n");
     std::ostringstream out;
     io::System sys(
         keyboard, out, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir);
@@ -238,6 +249,55 @@ TEST(KelocovRealCovariance, Lty2ListOfU235CaptureEndsTheRun) {
   EXPECT_NE(find(lib, "FE56P   ", 1), nullptr);
   EXPECT_EQ(find(lib, "U235G   ", 1), nullptr);
   EXPECT_EQ(find(lib, "CU63G   ", 1), nullptr);
+}
+
+// A run that ends between a request's own block and its cross-covariance
+// block (U-238 fission with the earlier U-235 fission) leaves a library in
+// which U238F is found. An update with the same deck completes it: the
+// library equals, byte for byte, the one a run without the break makes,
+// whether the break came before any record of the kind-2 block was written
+// or after its records but before record 4 counted it. A further update
+// then finds nothing to do.
+TEST(KelocovRealCovariance, AnUpdateCompletesACrossCovarianceThatARunLeftUnmade) {
+  NEED_MASTER();
+  const std::vector<std::string> deck = {"U235F", "U238F"};
+  RealJob clean;
+  const int rc = clean.run(deck, false);
+  ASSERT_LE(rc, 3) << clean.screen;
+  const std::string whole = slurp(clean.dir / "JOB.XSL");
+  const auto blocks = library(clean.dir);
+  ASSERT_EQ(blocks.size(), 3u);
+  ASSERT_EQ(blocks[2].head.icov, 2);
+  const int ng = std::atoi(whole.substr(0, 3).c_str());
+  const std::size_t lrecl = static_cast<std::size_t>(common::xsl::LRECL(ng));
+  // The record of the kind-2 block: after the two kind-1 blocks.
+  int r2 = common::xsl::kFirstBlock;
+  for (int b = 0; b < 2; ++b) r2 = common::xsl::next_block(r2, blocks[std::size_t(b)].head, ng);
+  ASSERT_LT(static_cast<std::size_t>(r2 - 1) * lrecl, whole.size());
+  // Record 4 as it stood after U238F's own block.
+  std::string head4(lrecl, '\0');
+  const std::int32_t before[2] = {2, r2};
+  std::memcpy(head4.data(), before, sizeof before);
+
+  struct Cut {
+    const char* what;
+    bool records_left;  // the kind-2 block's records written, not counted
+  };
+  for (const Cut& cut : {Cut{"cut after the kind-1 block", false},
+                         Cut{"kind-2 records written, record 4 not", true}}) {
+    SCOPED_TRACE(cut.what);
+    std::string broken = cut.records_left ? whole : whole.substr(0, std::size_t(r2 - 1) * lrecl);
+    broken.replace(3 * lrecl, lrecl, head4);
+    RealJob upd;
+    std::ofstream(upd.dir / "JOB.XSL", std::ios::binary) << broken;
+    EXPECT_EQ(upd.run(deck, false, true), rc) << upd.screen;
+    EXPECT_TRUE(slurp(upd.dir / "JOB.XSL") == whole) << "the completed library differs";
+
+    // Complete now: the next update leaves it and prepares nothing.
+    EXPECT_EQ(upd.run(deck, false, true), 0) << upd.screen;
+    EXPECT_TRUE(slurp(upd.dir / "JOB.XSL") == whole);
+    EXPECT_EQ(count_lines(upd.listing(), " EVALUATED CROSS SECTION OF THE DETECTOR:"), 0);
+  }
 }
 
 }  // namespace

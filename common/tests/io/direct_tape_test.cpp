@@ -25,7 +25,16 @@ TEST(Direct, ZeroFillAndExtension) {
     EXPECT_EQ(d.records(), 0);
     d.write(1, bytes_of("ABC"));
     EXPECT_EQ(d.records(), 1);
-    d.write(3, bytes_of("12345678"));  // record 2 never written
+    // The file grows by one record at a time: a record further out is
+    // refused, and the file keeps its size, however far out it lies.
+    for (const int n : {3, 1000000, 2147483647}) {
+      EXPECT_EQ(failure_of([&] { d.write(n, bytes_of("12345678")); }),
+                "I/O FAILURE ON UNIT 4, FILE TEST.XSL: WRITE OF RECORD " + std::to_string(n) +
+                    " BEYOND THE END OF THE FILE (1 RECORDS)");
+      EXPECT_EQ(d.records(), 1);
+    }
+    d.write(2, {});  // an empty record: zeros
+    d.write(3, bytes_of("12345678"));
     EXPECT_EQ(d.records(), 3);
     d.write(1, bytes_of("Z"));  // rewritten shorter: the rest zero again
     std::vector<std::uint8_t> r(8, 0xEE);
