@@ -51,13 +51,16 @@ struct RealJob {
   }
   // The tape and the spectrum are linked into the working directory, not
   // copied; the directory file the job builds goes there too.
-  int run(const std::vector<std::string>& requests, bool debug = true) {
+  // Each request record is the text given followed by the activity
+  // (suffix).
+  int run(const std::vector<std::string>& requests, bool debug = true,
+          const std::string& suffix = " 1.0E-10") {
     const std::vector<double> e = bounds();
     fs::create_symlink(kMaster, dir / "MASTER.DAT");
     fs::create_symlink(kSpectrum, dir / "JOB.WSP");
     std::ostringstream d;
     d << "COVARIANCE OF REAL REACTIONS\n" << requests.size() << " " << e.size() - 1 << "\n";
-    for (const auto& r : requests) d << r << " 1.0E-10\n";
+    for (const auto& r : requests) d << r << suffix << "\n";
     d << "ENLIM\n";
     for (double x : e) d << x << "\n";
     d << "END\n";
@@ -193,6 +196,30 @@ TEST(KelocovRealCovariance, Lty2ListOfU235CaptureEndsTheRun) {
   EXPECT_NE(find(lib, "FE56P   ", 1), nullptr);
   EXPECT_EQ(find(lib, "U235G   ", 1), nullptr);
   EXPECT_EQ(find(lib, "CU63G   ", 1), nullptr);
+}
+
+// Two boron-10 (n,alpha) requests by number (MT 800, made in the last pass)
+// whose detector thicknesses differ by less than the cache tolerates: the
+// second finds the first one's fine-group values in the cache and still gets
+// an entry of its own, under its own geometry, with the same group cross
+// sections.
+TEST(KeloRealPasses, ANearTwinOfTheLastPassGetsItsOwnPlainEntry) {
+  NEED_MASTER();
+  RealJob job;
+  const int rc = job.run({"525.800 =0.01 1.0", "525.800 =0.010005 1.0"}, false, "");
+  EXPECT_EQ(rc, 0) << job.screen;
+  const auto lib = library(job.dir);
+  ASSERT_EQ(lib.size(), 2u);
+  for (const Block& b : lib) {
+    EXPECT_EQ(b.head.name, "0525.800");
+    EXPECT_EQ(b.head.icov, 0);
+    EXPECT_EQ(b.head.mat, 525);
+    EXPECT_EQ(b.head.mt, 800);
+  }
+  EXPECT_EQ(lib[0].head.detsiz[1], 0.01f);
+  EXPECT_EQ(lib[1].head.detsiz[1], 0.010005f);
+  EXPECT_FALSE(lib[0].xs.empty());
+  EXPECT_EQ(lib[1].xs, lib[0].xs);
 }
 
 }  // namespace
