@@ -1,7 +1,8 @@
 // Whole KELO jobs on the example deck and the example's master library, with
-// one covariance section edited: a subsection that correlates a reaction with
-// another one, and a ratio to a standard over a part of the energy range.
-// Each run is compared with the run on the unedited tape.
+// one covariance section edited (a subsection that correlates a reaction with
+// another one, a ratio to a standard over a part of the energy range) or with
+// weighting spectra near the top of the 32-bit range. Each run is compared
+// with the run on the unedited tape and the example's flat spectrum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "example/master_gen.h"
 #include "kelocov_support.h"
 #include "libprep/kelo.h"
+#include "libprep/tests/kelomain_support.h"
 
 namespace {
 
@@ -258,6 +260,118 @@ TEST(KelocovExample, AGroupPartlyInsideTheRangeGetsTheShareOfItsResponseInside) 
     }
   }
   EXPECT_NEAR(share_sum, 1.0, 1e-4);
+}
+
+// ---------------------------------------------------------------------------
+// Extreme weighting spectra. A group cross section is the spectrum-weighted
+// mean of the fine-group cross sections, and the relative covariances are
+// ratios of responses: a flat spectrum gives the same library whatever its
+// height, as long as every value the program stores can hold it.
+
+// The example deck with its flat spectrum of ones set to v (per MeV).
+std::string deck_with_flat_spectrum(const std::string& v) {
+  std::istringstream in(example_deck());
+  std::string out, line;
+  std::string row;
+  for (int i = 0; i < 10; ++i) row += (i ? " " : "") + v;
+  while (std::getline(in, line)) out += (line == "1 1 1 1 1 1 1 1 1 1" ? row : line) + "\n";
+  return out;
+}
+
+// Two reactions of one material: 100 b and 0.01 b at every energy. Under a
+// spectrum of 3.4E+38 per MeV the fast groups of 1.0E5 eV hold a group flux
+// of 3.4E+37, and the first reaction's response, 3.4E+39, is beyond the
+// 32-bit range it is held in.
+const char* kTwoFlatReactions = R"(
+MAT 2631 26056 55.45
+MF3 102 641 100.0
+MF3 103 641 0.01
+)";
+
+std::string two_reaction_deck(const std::string& v) {
+  std::string d = "TWO FLAT REACTIONS\n2 3\n2631.102 1.0\n2631.103 1.0\nENLIM\n1.0E-9 1.0 5.0 18.0\nWSP\n* FLAT\n";
+  for (int l = 0; l < 64; ++l) {
+    for (int i = 0; i < 10; ++i) d += (i ? " " : "") + v;
+    d += "\n";
+  }
+  return d + "END\n";
+}
+
+struct ExtremeCase {
+  const char* what;
+  bool example;       // the example's tape and deck, else the two reactions
+  const char* value;  // the flat spectrum per MeV
+  int rc;
+  int code;  // the code counted once for the case (0: none beyond the example's 32)
+  bool same_library;  // the library of the spectrum of ones, to rounding
+};
+
+TEST(KeloExtremeWeights, NoValueOutsideTheRealRangeReachesTheLibraryOrTheListing) {
+  ExampleJob ones;
+  ones.run(example::master_lines(), example_deck());
+  ASSERT_EQ(ones.rc, 3) << ones.screen;
+  const std::string ones_xsl = ones.xsl_bytes();
+  auto limits = [](const std::vector<std::string>& lst) {
+    std::vector<std::string> v;
+    for (const auto& l : lst)
+      if (l.find("% RESPONSE LIMIT LIES BETWEEN") != std::string::npos) v.push_back(l);
+    return v;
+  };
+  const auto ones_limits = limits(ones.listing());
+  ASSERT_FALSE(ones_limits.empty());
+
+  const ExtremeCase cases[] = {
+      {"1E+35 per MeV", true, "1e35", 3, 0, true},
+      {"9.99999E+37 per MeV", true, "9.99999E+37", 3, 0, true},
+      {"3.4E+38 per MeV", true, "3.4E+38", 3, 0, true},
+      // Beyond the 32-bit range in the deck: the deck reader's input error.
+      {"3.5E+38 per MeV", true, "3.5E+38", 4, 45, false},
+      // A response beyond the 32-bit range: that request is refused.
+      {"a 100 b reaction at 3.4E+38 per MeV", false, "3.4E+38", 3, 31, false},
+  };
+  for (const ExtremeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExampleJob job;
+    Tape tape;
+    if (c.example) {
+      tape = example::master_lines();
+    } else {
+      std::istringstream in(kelomain_test::master_from_text(kTwoFlatReactions));
+      for (std::string l; std::getline(in, l);) tape.push_back(l);
+    }
+    job.run(tape, c.example ? deck_with_flat_spectrum(c.value) : two_reaction_deck(c.value));
+    EXPECT_EQ(job.rc, c.rc) << job.screen;
+    const auto lst = job.listing();
+    for (const auto& l : lst) {
+      EXPECT_EQ(l.find("Inf"), std::string::npos) << l;
+      EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(kelocov_test::count_lines(lst, " ??? " + std::to_string(c.code) + " ???"), 2)
+          << "the message and the summary line";
+    }
+    if (c.rc == 4) continue;  // no library head after a fatal deck error
+    const auto lib = job.lib();
+    for (const Block& b : lib) {
+      for (float x : b.xs) EXPECT_TRUE(std::isfinite(x)) << b.head.name;
+      for (const auto& r : b.rows)
+        for (float x : r) EXPECT_TRUE(std::isfinite(x)) << b.head.name;
+    }
+    if (c.same_library) {
+      const std::string diff = kelomain_test::compare_libraries(ones_xsl, job.xsl_bytes(), 1e-5);
+      EXPECT_TRUE(diff.empty()) << diff;
+      // The response limits are where the shares of the response lie.
+      EXPECT_EQ(limits(lst), ones_limits);
+    }
+    if (!c.example) {
+      // The refused request has no entry, the other one has its own.
+      ASSERT_EQ(lib.size(), 1u);
+      EXPECT_EQ(lib[0].head.name, "2631.103");
+      EXPECT_EQ(kelocov_test::count_lines(
+                    lst, " ??? 31 ??? THE WEIGHTED CROSS SECTION EXCEEDS THE REAL RANGE, MAT = 2631 MT =102"),
+                1);
+    }
+  }
 }
 
 }  // namespace
