@@ -52,9 +52,28 @@ void CovCollapse::COVCOLL(std::int32_t J, std::int32_t LB, std::int32_t& ITHR, s
     }
   }
   if (J == 1 || owner_ != IDX) form_response(IDX, ITHR, IRES);
-  std::copy(sd.SIGF.begin(), sd.SIGF.end(), sd.XSF.begin());
   siguc_ = ug.SIGU;
-  collapse(ithrc_, 0, LB, j0_, j0_, ug.RSUM);
+  if (!limit_.on) {
+    std::copy(sd.SIGF.begin(), sd.SIGF.end(), sd.XSF.begin());
+    collapse(ithrc_, 0, LB, j0_, j0_, ug.RSUM);
+    return;
+  }
+  // Within a part of the range: the response there gives the shares of the
+  // intervals, and the group responses of the whole range (RSUM, untouched
+  // by RESPLIM) stay what they are fractions of, so a group half inside the
+  // part gets the share of its response that lies inside. The whole range's
+  // response is put back for the lists and blocks that follow.
+  const float lo = std::max(limit_.lo, job_.cw.EMIN);
+  const float hi = std::min(limit_.hi, job_.cw.EMAX);
+  if (!(lo < hi)) return;
+  const std::array<float, kSandGroups> whole = sd.SIGF;
+  std::int32_t jpart = kSandPoints;
+  ResLimits scratch{};
+  RESPLIM(f, lo, hi, 2, IDX, jpart, scratch);
+  std::copy(sd.SIGF.begin(), sd.SIGF.end(), sd.XSF.begin());
+  collapse(ithrc_, 0, LB, jpart, jpart, ug.RSUM);
+  sd.SIGF = whole;
+  std::copy(sd.SIGF.begin(), sd.SIGF.end(), sd.XSF.begin());
 }
 
 void CovCollapse::CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1, std::int32_t N2) {

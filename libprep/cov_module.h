@@ -75,6 +75,10 @@ class CovCollapse {
   void ensure_response(std::int32_t IDX, std::int32_t& ITHR, ResLimits& IRES);
   // Forgets whose response is in hand (a new request's covariance starts).
   void forget_response() { owner_ = -1; }
+  // The part of the range within which the following COVCOLL calls add to
+  // GCOV (none when it is off): the shares come from the response within
+  // it, the group responses they divide by from the whole range.
+  void limit(const ELIMIT& l) { limit_ = l; }
   std::int32_t J0() const { return j0_; }
   std::int32_t ITHRC() const { return ithrc_; }
 
@@ -110,6 +114,7 @@ class CovCollapse {
   std::int32_t j0_ = kSandPoints;  // first fine group of the response in hand
   std::int32_t ithrc_ = 1;         // its first user group with a response
   std::int32_t owner_ = -1;        // the request whose response is in hand
+  ELIMIT limit_;                   // the part of the range COVCOLL adds from
   std::array<float, kMaxGroups> siguc_{};
   std::array<float, kMaxGroups> sigu0_{};
   std::array<double, kMaxGroups> rsumc_{};

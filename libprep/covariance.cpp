@@ -1,9 +1,10 @@
 // The MF=33 reader: a covariance section of the master library, subsection
 // by subsection, each NI-type list made into the work matrix CWORK on its own
-// energy grid and handed to the group collapse; the LB=6 lists that
-// correlate the reaction with another requested reaction go to KELO.SC4 for
-// the cross-covariance entries; everything read is listed on the debugging
-// unit.
+// energy grid; the lists of the reaction with itself are handed to the group
+// collapse, the LB=6 lists that correlate the reaction with another requested
+// reaction go to KELO.SC4 for the cross-covariance entries, and the other
+// lists with another reaction are read and listed only; everything read is
+// listed on the debugging unit.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -85,10 +86,10 @@ void Mf33Reader::NCREFS(std::int32_t IDX, std::int32_t& N) {
   std::int32_t NL = 0, MAT = 0;
   get(R, "(55X,I11,I4)", NL, MAT);
   ++R;
-  auto add = [&](std::int32_t mat, std::int32_t mt, std::int32_t irec) {
+  auto add = [&](std::int32_t mat, std::int32_t mt, std::int32_t irec, ELIMIT limit = {}) {
     if (N + 1 > kMaxNcref) fatal54();
     ++N;
-    job_.NCREF[at(N - 1)] = NCREFENTRY{mat, mt, irec};
+    job_.NCREF[at(N - 1)] = NCREFENTRY{mat, mt, irec, limit};
   };
   for (std::int32_t I = 1; I <= NL; ++I) {
     std::int32_t NC = 0, NI = 0;
@@ -118,10 +119,13 @@ void Mf33Reader::NCREFS(std::int32_t IDX, std::int32_t& N) {
         std::int32_t MATS = 0, MTS = 0, NEI = 0;
         get(R, "(22X,2I11,11X,I11)", MATS, MTS, NEI);
         ++R;
-        float XMFS = 0.0f;
-        get(R, "(E11.0)", XMFS);
-        const std::int32_t mf = standard_cov_file(XMFS);
-        add(MATS, MTS, mf > 0 ? FINDSECT(job_.fine.units, MATS, mf, MTS) : -1);
+        // XMFS, XLFSS, then the NEI pairs (energy, weight): the standard
+        // counts from the first energy to the last.
+        std::array<float, 6> v{};
+        get(R, "(6E11.4)", v);
+        const std::int32_t mf = standard_cov_file(v[0]);
+        add(MATS, MTS, mf > 0 ? FINDSECT(job_.fine.units, MATS, mf, MTS) : -1,
+            ELIMIT{true, v[2], v[at(std::clamp(2 * NEI, 2, 4))]});
         // The 2 NEI + 2 numbers of the list.
         R += std::max(NEI, 0) / 3 + 1;
       }
@@ -142,6 +146,9 @@ void Mf33Reader::NCREFS(std::int32_t IDX, std::int32_t& N) {
 void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
                          std::int32_t& ICOV, std::int32_t& IER) {
   ICOV = 0;
+  // A referred section may count within a part of the range only; the
+  // request's own section counts everywhere.
+  coll_.limit(IDX == 0 ? job_.cw.LIMIT : ELIMIT{});
   if (IDX > 0 && IDX != current_) {
     current_ = IDX;
     coll_.forget_response();
@@ -240,13 +247,12 @@ void Mf33Reader::NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J) {
     get(R, "(22X,2I11,11X,I11)", MATS, MTS, NEI);
     ++R;
     if (NEI > 2) fatal54();
+    // The list's numbers: XMFS, XLFSS and the pairs (energy, weight). The
+    // standard they name was collected by NCREFS with its range, and its
+    // section has been processed before this one.
     std::array<float, 6> v{};
     get(R, "(6E11.4)", v);
     ++R;
-    // The range of the ratio's energies holds for every later response of
-    // the run.
-    cw.EMIN = v[2];
-    cw.EMAX = v[at(std::clamp(2 * NEI, 0, 5))];
     dbg.write("(\" STANDARD MATERIAL (MATS)\",27X,\":\",I5)", MATS);
     dbg.write("(\" STANDARD REACTION TYPE (MTS)\",23X,\":\",I5/1X,72(\"-\"))", MTS);
     if (cw.LTY != 1) fatal54();
@@ -473,7 +479,12 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
   if (dbg.live()) list_ni(dbg, LB, LT, NP, N, NP, NEC, MAT, MT, MAT1, MT1);
   dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
 
-  if (LB != 6) coll_.COVCOLL(J, LB, ITHR, weighted(IDX), IRES);
+  // Only a list of the section's own reaction is a covariance of that
+  // reaction. Any other list with another reaction holds the covariance
+  // between the two: adding it to the reaction's own variances would be
+  // wrong, and only the LB=6 form above is made into an entry.
+  const bool own = MAT1 == MAT && MT1 == MT;
+  if (LB != 6 && own) coll_.COVCOLL(J, LB, ITHR, weighted(IDX), IRES);
 }
 
 void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,

@@ -29,13 +29,28 @@ namespace kelo {
 struct FineGroupJob;
 class ProgressMap;
 
+// A part of the energy range (eV), when `on`: where a standard that an LTY=1
+// list names counts for the request that was measured against it.
+struct ELIMIT {
+  bool on = false;
+  float lo = 0.0f;
+  float hi = 0.0f;
+};
+
 // COVWORK: the covariance work area.
 struct COVWORK {
   // The energy range (eV) in which responses are formed: set once per job by
   // the main program to the common range of the user's grid and the SAND II
-  // structure; an LTY=1 sub-subsection replaces them for the rest of the run.
+  // structure, and kept for the whole run.
   float EMIN = 0.0f;
   float EMAX = 0.0f;
+  // The part of that range within which the referred section in hand counts
+  // (set by the main program from its NCREF entry before the section). It
+  // limits only what the section's lists add to GCOV: the shares of the
+  // group responses in each interval are taken from the response within it,
+  // while the group responses that the shares are fractions of, the group
+  // cross sections and the response limits stay those of EMIN .. EMAX.
+  ELIMIT LIMIT;
   // Energies (eV) of the list in hand, in list order.
   std::array<float, kEcovMax> ECOV{};
   // Work covariance matrix of the list in hand, CWORK(i, j) with i running
@@ -54,11 +69,14 @@ struct COVWORK {
 };
 
 // One referred reaction of NCREF: MAT, MT and the master-library record of
-// the first line of its MF=33 section (-1 when the directory has none).
+// the first line of its MF=33 section (-1 when the directory has none); for
+// the standard of an LTY=1 list, the list's energies E(1) .. E(NEI), within
+// which alone its covariance counts for the request.
 struct NCREFENTRY {
   std::int32_t MAT = 0;
   std::int32_t MT = 0;
   std::int32_t IREC = -1;
+  ELIMIT LIMIT;
 };
 using NCREFAREA = std::array<NCREFENTRY, kMaxNcref>;
 

@@ -326,6 +326,26 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
         }
       }
     }
+    // The response of the request, weighting spectrum times its last level,
+    // is held in 32 bits wherever it is formed: a request whose response
+    // leaves that range (a spectrum near the top of the range on a large
+    // cross section) cannot be prepared. The bare cross section is checked
+    // too, since it stands for the last level of a request without geometry
+    // and cover, and it is never below the shielded one; a level that fails
+    // is not cached, so that no near-twin takes it up.
+    if (IPASS >= 2 && (level == 0 || level == last)) {
+      for (std::int32_t j = jf; j <= kSandGroups; ++j) {
+        if (std::isfinite(sd.WSP[at(j)] * sd.XSF[at(j)])) continue;
+        write_request_ident(job.units.text(kUnitList), rl, IREQ);
+        layout::write(job.units.text(kUnitList),
+                      "(/\" ??? 31 ??? THE WEIGHTED CROSS SECTION EXCEEDS THE REAL RANGE, MAT =\",I5,"
+                      "\" MT =\",I3,\" FINE GROUP\",I4)",
+                      matno, mtno, j);
+        job.log.ERRREC(31);
+        IERR = std::max(IERR, 31);
+        return;
+      }
+    }
     const SC1HEAD head = entry_head(rl, IPASS, IREQ, level);
     sd.JFIRST = jf;
     append_entry(job, head, jf);
@@ -383,23 +403,36 @@ void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::in
     IRES.fill(jlo);
     return;
   }
-  constexpr std::array<float, 5> frac = {0.01f, 0.05f, 0.5f, 0.95f, 0.99f};
-  std::array<float, 5> lev{};
-  for (std::size_t k = 0; k < 5; ++k) lev[k] = total * frac[k];
-  float sum = 0.0f;
-  for (std::int32_t j = J0; j <= kSandGroups; ++j) {
-    const float s = sd.SIGF[at(j)];
-    for (std::size_t k = 0; k < 5; ++k) {
-      // The crossing is judged on the exact sum.
-      if (sum <= lev[k] &&
-          static_cast<double>(sum) + static_cast<double>(s) > static_cast<double>(lev[k])) {
-        IRES[k] = j;
-        if (k == 4) return;
+  // The total and the running sum are 32-bit; a response whose total passes
+  // the 32-bit range (a weighting spectrum near its top) has them formed in
+  // 64 bits instead, since a level of infinity is never crossed.
+  auto limits = [&](auto zero) {
+    using Acc = decltype(zero);
+    Acc tot = zero;
+    for (std::int32_t j = J0; j <= kSandGroups; ++j) tot = tot + static_cast<Acc>(sd.SIGF[at(j)]);
+    constexpr std::array<float, 5> frac = {0.01f, 0.05f, 0.5f, 0.95f, 0.99f};
+    std::array<Acc, 5> lev{};
+    for (std::size_t k = 0; k < 5; ++k) lev[k] = tot * static_cast<Acc>(frac[k]);
+    Acc sum = zero;
+    for (std::int32_t j = J0; j <= kSandGroups; ++j) {
+      const Acc s = static_cast<Acc>(sd.SIGF[at(j)]);
+      for (std::size_t k = 0; k < 5; ++k) {
+        // The crossing is judged on the exact sum.
+        if (sum <= lev[k] &&
+            static_cast<double>(sum) + static_cast<double>(s) > static_cast<double>(lev[k])) {
+          IRES[k] = j;
+          if (k == 4) return;
+        }
       }
+      sum = sum + s;
     }
-    sum = sum + s;
+    IRES[4] = kSandGroups;
+  };
+  if (std::isfinite(total)) {
+    limits(0.0f);
+  } else {
+    limits(0.0);
   }
-  IRES[4] = kSandGroups;
 }
 
 void PRLIMIT(const SANDDATA& sd, layout::Sink& listing,

@@ -420,7 +420,10 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
   n = std::clamp(n, 0, kMaxNcref);
   for (std::int32_t k = n; k >= 1; --k) {
     std::int32_t ierr = 0;
+    // A standard named by an LTY=1 list counts within the list's energies.
+    cw.LIMIT = a_->ncref[at(k - 1)].LIMIT;
     cov_->COVSECT(idbg, 0, a_->ncref[at(k - 1)].IREC, ithr, icov, ierr);
+    cw.LIMIT = ELIMIT{};
     IER |= common::ErrorLevel(ierr);
     if (ierr > 0) return;
   }

@@ -2,6 +2,7 @@
 // fluxes and the search of an energy in the boundaries.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "common/sand_grid.h"
@@ -13,8 +14,19 @@ namespace kelo {
 void SANDGRID(SANDDATA& sd) { common::SANDGRID(sd.EB); }
 
 void WSPGROUP(SANDDATA& sd) {
-  for (std::size_t j = 0; j < static_cast<std::size_t>(kSandGroups); ++j)
-    sd.WSP[j] = (sd.EB[j + 1] - sd.EB[j]) * sd.WSP[j] * 1.0e-6f;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(kSandGroups); ++j) {
+    const float width = sd.EB[j + 1] - sd.EB[j];
+    const float scaled = width * sd.WSP[j];
+    // A value per MeV near the top of the 32-bit range times a width of up
+    // to 1.0E5 eV leaves that range before the factor 1.0E-6 brings it back:
+    // such a product is formed in 64 bits. The group flux itself, at most a
+    // tenth of the value per MeV, always fits.
+    sd.WSP[j] = std::isfinite(scaled)
+                    ? scaled * 1.0e-6f
+                    : static_cast<float>(static_cast<double>(width) *
+                                         static_cast<double>(sd.WSP[j]) *
+                                         static_cast<double>(1.0e-6f));
+  }
 }
 
 float OVERLAP(const SANDDATA& sd, const USERGRP& ug, int j, int k) {

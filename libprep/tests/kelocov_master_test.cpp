@@ -19,7 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kelocov_test::Block;
 using kelocov_test::count_lines;
+using kelocov_test::find;
+using kelocov_test::library;
 using kelocov_test::records;
 using kelocov_test::slurp;
 
@@ -51,14 +54,16 @@ struct RealJob {
   }
   // The tape and the spectrum are linked into the working directory, not
   // copied; the directory file the job builds goes there too.
-  // update: the library JOB.XSL is there, and the job adds to it.
-  int run(const std::vector<std::string>& requests, bool debug = true, bool update = false) {
+  // update: the library JOB.XSL is there, and the job adds to it. Each
+  // request record is the text given followed by the activity (suffix).
+  int run(const std::vector<std::string>& requests, bool debug = true, bool update = false,
+          const std::string& suffix = " 1.0E-10") {
     const std::vector<double> e = bounds();
     if (!fs::exists(dir / "MASTER.DAT")) fs::create_symlink(kMaster, dir / "MASTER.DAT");
     if (!fs::exists(dir / "JOB.WSP")) fs::create_symlink(kSpectrum, dir / "JOB.WSP");
     std::ostringstream d;
     d << "COVARIANCE OF REAL REACTIONS\n" << requests.size() << " " << e.size() - 1 << "\n";
-    for (const auto& r : requests) d << r << " 1.0E-10\n";
+    for (const auto& r : requests) d << r << suffix << "\n";
     d << "ENLIM\n";
     for (double x : e) d << x << "\n";
     d << "END\n";
@@ -80,54 +85,6 @@ struct RealJob {
   }
   std::vector<std::string> listing() const { return records(slurp(dir / "JOB.PRN")); }
 };
-
-struct Block {
-  common::xsl::BlockHead head;
-  common::xsl::RefHead ref;
-  std::vector<float> xs;
-  std::vector<std::vector<float>> rows;  // (NG - ITHR + 1) rows of as many values
-};
-
-std::vector<Block> library(const fs::path& dir) {
-  std::istringstream kb;
-  std::ostringstream scr;
-  io::System sys(
-      kb, scr, [] { return io::DateTime{}; }, dir);
-  io::Units units(sys);
-  common::xsl::XslFile x = common::xsl::XslFile::open_reader(units, 4, "JOB.XSL");
-  const int ng = x.ng();
-  std::vector<Block> out;
-  int r = common::xsl::kFirstBlock;
-  const common::xsl::Head4 h4 = x.read_head4();
-  for (int b = 0; b < h4.nblk; ++b) {
-    Block blk;
-    blk.head = x.read_blkhead(r);
-    const int n = ng - blk.head.ithr + 1;
-    std::vector<float> all(static_cast<std::size_t>(ng));
-    if (blk.head.icov == 2) {
-      blk.ref = x.read_refhead(r + 1);
-    } else {
-      x.read_values(r + 1, blk.head.ithr, all);
-      blk.xs.assign(all.begin() + blk.head.ithr - 1, all.end());
-    }
-    if (blk.head.icov > 0) {
-      for (int i = 0; i < n; ++i) {
-        x.read_values(r + 2 + i, blk.head.ithr, all);
-        blk.rows.emplace_back(all.begin() + blk.head.ithr - 1, all.end());
-      }
-    }
-    out.push_back(blk);
-    r = common::xsl::next_block(r, blk.head, ng);
-  }
-  units.close(4);
-  return out;
-}
-
-const Block* find(const std::vector<Block>& lib, const std::string& name, int icov) {
-  for (const auto& b : lib)
-    if (b.head.name == name && b.head.icov == icov) return &b;
-  return nullptr;
-}
 
 #define NEED_MASTER()                                 \
   if (!fs::exists(kMaster) || !fs::exists(kSpectrum)) \
@@ -298,6 +255,30 @@ TEST(KelocovRealCovariance, AnUpdateCompletesACrossCovarianceThatARunLeftUnmade)
     EXPECT_TRUE(slurp(upd.dir / "JOB.XSL") == whole);
     EXPECT_EQ(count_lines(upd.listing(), " EVALUATED CROSS SECTION OF THE DETECTOR:"), 0);
   }
+}
+
+// Two boron-10 (n,alpha) requests by number (MT 800, made in the last pass)
+// whose detector thicknesses differ by less than the cache tolerates: the
+// second finds the first one's fine-group values in the cache and still gets
+// an entry of its own, under its own geometry, with the same group cross
+// sections.
+TEST(KeloRealPasses, ANearTwinOfTheLastPassGetsItsOwnPlainEntry) {
+  NEED_MASTER();
+  RealJob job;
+  const int rc = job.run({"525.800 =0.01 1.0", "525.800 =0.010005 1.0"}, false, false, "");
+  EXPECT_EQ(rc, 0) << job.screen;
+  const auto lib = library(job.dir);
+  ASSERT_EQ(lib.size(), 2u);
+  for (const Block& b : lib) {
+    EXPECT_EQ(b.head.name, "0525.800");
+    EXPECT_EQ(b.head.icov, 0);
+    EXPECT_EQ(b.head.mat, 525);
+    EXPECT_EQ(b.head.mt, 800);
+  }
+  EXPECT_EQ(lib[0].head.detsiz[1], 0.01f);
+  EXPECT_EQ(lib[1].head.detsiz[1], 0.010005f);
+  EXPECT_FALSE(lib[0].xs.empty());
+  EXPECT_EQ(lib[1].xs, lib[0].xs);
 }
 
 }  // namespace

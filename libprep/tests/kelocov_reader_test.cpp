@@ -274,34 +274,80 @@ TEST(KelocovCode54, FiftyFirstReferredReaction) {
   EXPECT_EQ(r.job.log.count(54), 1);
 }
 
-// An LTY=2 list replaces the range before its form ends the run, as the
-// reader takes the range from every NC-type list that is not LTY=0.
-TEST(KelocovCode54, Lty2ListStillReplacesTheRange) {
+// An LTY=2 list ends the run; the job's range stays as it was.
+TEST(KelocovCode54, Lty2ListEndsTheRunLeavingTheRange) {
   Run54 r({nc_section(103, [](Section& s) { lty1(s, 2, 2, 2e6, 3e6); })});
   (void)run_ending(r.job, [&] { (void)r.job.covsect(1, r.recs[0]); });
-  EXPECT_EQ(r.job.cw->EMIN, 2e6f);
-  EXPECT_EQ(r.job.cw->EMAX, 3e6f);
+  EXPECT_EQ(r.job.cw->EMIN, 1.1e6f);
+  EXPECT_EQ(r.job.cw->EMAX, 4.1e6f);
   EXPECT_EQ(r.job.cw->LTY, 2);
 }
 
 // ---------------------------------------------------------------------------
 // NC-type data
 
-// The ratio to a standard narrows the range of every later response.
-TEST(KelocovNcTypes, Lty1ListSetsTheResponseRange) {
+// The ratio to a standard is read and listed; the request's own list, its
+// response and its group cross sections keep the job's range.
+TEST(KelocovNcTypes, Lty1ListLeavesTheRequestsOwnRange) {
   Run54 r({nc_section(103, [](Section& s) { lty1(s, 1, 2, 2.1e6, 3.1e6); })});
   const Job::Result res = r.job.covsect(1, r.recs[0]);
   EXPECT_EQ(res.ICOV, 1);
-  EXPECT_EQ(r.job.cw->EMIN, 2.1e6f);
-  EXPECT_EQ(r.job.cw->EMAX, 3.1e6f);
-  // Only group 2 lies in the range.
-  EXPECT_EQ(res.ITHR, 2);
-  EXPECT_NEAR(r.job.gcov(2, 2), 0.04, 1e-8);
-  EXPECT_EQ(r.job.gcov(3, 3), 0.0f);
-  EXPECT_EQ(r.job.ug->SIGU[2], 0.0f);
+  EXPECT_EQ(r.job.cw->EMIN, 1.1e6f);
+  EXPECT_EQ(r.job.cw->EMAX, 4.1e6f);
+  EXPECT_EQ(res.ITHR, 1);
+  // The own list (0.04 from 1 to 5 MeV) over every group, fully correlated.
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(r.job.gcov(i, j), 0.04, 1e-8) << i << "," << j;
+    EXPECT_EQ(r.job.ug->SIGU[static_cast<std::size_t>(i - 1)], 1.0f);
+  }
   const auto dbg = r.job.debug();
   EXPECT_TRUE(has_line(dbg, " STANDARD MATERIAL (MATS)" + blanks(27) + ": 9228"));
   EXPECT_TRUE(has_line(dbg, " STANDARD REACTION TYPE (MTS)" + blanks(23) + ":   18"));
+}
+
+// The standard of an LTY=1 list counts within the list's energies only. In
+// three groups of 1.1-2.1, 2.1-3.1 and 3.1-4.1 MeV with the same response
+// in every fine group, the range 1.6 to 3.1 MeV holds half of group 1's
+// response and all of group 2's: the standard's variance 0.04 (fully
+// correlated from 1 to 5 MeV) adds 0.25 x 0.04 to group 1, 0.5 x 0.04 to
+// its covariance with group 2, 0.04 to group 2 and nothing to group 3. The
+// request's own list (0.01 everywhere) and its cross sections are those of
+// the whole range.
+TEST(KelocovNcTypes, Lty1StandardCountsWithinItsRangeOnly) {
+  Job job("standard");
+  job.three_groups();
+  Section own{2631, 103, {}};
+  own.head(1).sub(0, 0, 1, 1);
+  lty1(own, 1, 2, 1.6e6, 3.1e6);
+  own.pairs(1, {1e6, 5e6}, {0.01, 0});
+  Section u5{9228, 18, {}};
+  u5.head(1, 92235).sub(0, 0, 0, 1).pairs(1, {1e6, 5e6}, {0.04, 0});
+  Tape t;
+  const int rown = t.add(own);
+  const int ru5 = t.add(u5);
+  job.use_tape(t);
+  job.request(1, "FE56P", 2631, 103, rown);
+  job.cache(1, 1.0f);
+  std::int32_t n = 0;
+  job.cov->NCREFS(1, n);
+  ASSERT_EQ(n, 1);
+  const kelo::NCREFENTRY ref = (*job.ncref)[0];
+  EXPECT_EQ(ref.IREC, ru5);
+  // The main program's part: the referred section under its entry's range.
+  job.cw->LIMIT = ref.LIMIT;
+  EXPECT_EQ(job.covsect(0, ref.IREC).ICOV, 1);
+  job.cw->LIMIT = kelo::ELIMIT{};
+  const Job::Result r = job.covsect(1, rown);
+  EXPECT_EQ(r.ICOV, 1);
+  EXPECT_EQ(r.ITHR, 1);
+  const double want[3][3] = {{0.02, 0.03, 0.01}, {0.03, 0.05, 0.01}, {0.01, 0.01, 0.01}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j)
+      EXPECT_NEAR(job.gcov(i, j), want[i - 1][j - 1], 1e-8) << i << "," << j;
+    EXPECT_EQ(job.ug->SIGU[static_cast<std::size_t>(i - 1)], 1.0f);
+  }
+  EXPECT_EQ(job.cw->EMIN, 1.1e6f);
+  EXPECT_EQ(job.cw->EMAX, 4.1e6f);
 }
 
 // Every referred reaction of the section: LTY=0 pairs, LTY=1 standards
@@ -345,6 +391,15 @@ TEST(KelocovNcTypes, NcrefsCollectsEveryReference) {
   EXPECT_EQ(ref[3].MAT, 9237);
   EXPECT_EQ(ref[3].MT, 102);
   EXPECT_EQ(ref[3].IREC, -1);
+  // The LTY=0 references count everywhere, the standards of the LTY=1 lists
+  // from their first energy to their last.
+  EXPECT_FALSE(ref[0].LIMIT.on);
+  EXPECT_FALSE(ref[1].LIMIT.on);
+  for (int k : {2, 3}) {
+    EXPECT_TRUE(ref[k].LIMIT.on) << k;
+    EXPECT_EQ(ref[k].LIMIT.lo, 2e6f) << k;
+    EXPECT_EQ(ref[k].LIMIT.hi, 3e6f) << k;
+  }
 }
 
 // The main program's order: the referred sections, last first, then the

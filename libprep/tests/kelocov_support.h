@@ -258,4 +258,57 @@ inline int count_lines(const std::vector<std::string>& recs, const std::string& 
   return n;
 }
 
+// One block of a user's library as read back: its header, the referred
+// reaction's header (kind 2), the group cross sections from ITHR on (kinds 0
+// and 1) and the covariance rows (kinds 1 and 2).
+struct Block {
+  common::xsl::BlockHead head;
+  common::xsl::RefHead ref;
+  std::vector<float> xs;
+  std::vector<std::vector<float>> rows;  // (NG - ITHR + 1) rows of as many values
+};
+
+// Every block of the library file `name` in dir, in file order.
+inline std::vector<Block> library(const fs::path& dir, const std::string& name = "JOB.XSL") {
+  std::istringstream kb;
+  std::ostringstream scr;
+  io::System sys(
+      kb, scr, [] { return io::DateTime{}; }, dir);
+  io::Units units(sys);
+  common::xsl::XslFile x = common::xsl::XslFile::open_reader(units, 4, name);
+  const int ng = x.ng();
+  std::vector<Block> out;
+  int r = common::xsl::kFirstBlock;
+  const common::xsl::Head4 h4 = x.read_head4();
+  for (int b = 0; b < h4.nblk; ++b) {
+    Block blk;
+    blk.head = x.read_blkhead(r);
+    const int n = ng - blk.head.ithr + 1;
+    std::vector<float> all(static_cast<std::size_t>(ng));
+    if (blk.head.icov == 2) {
+      blk.ref = x.read_refhead(r + 1);
+    } else {
+      x.read_values(r + 1, blk.head.ithr, all);
+      blk.xs.assign(all.begin() + blk.head.ithr - 1, all.end());
+    }
+    if (blk.head.icov > 0) {
+      for (int i = 0; i < n; ++i) {
+        x.read_values(r + 2 + i, blk.head.ithr, all);
+        blk.rows.emplace_back(all.begin() + blk.head.ithr - 1, all.end());
+      }
+    }
+    out.push_back(blk);
+    r = common::xsl::next_block(r, blk.head, ng);
+  }
+  units.close(4);
+  return out;
+}
+
+// The first block of the name (8 characters, blank-padded) and kind.
+inline const Block* find(const std::vector<Block>& lib, const std::string& name, int icov) {
+  for (const auto& b : lib)
+    if (b.head.name == name && b.head.icov == icov) return &b;
+  return nullptr;
+}
+
 }  // namespace kelocov_test

@@ -144,7 +144,7 @@ class FakeCovariance final : public kelo::CovarianceSteps {
   bool READY() const override { return true; }
   void NCREFS(std::int32_t IDX, std::int32_t& N) override {
     calls.push_back("NCREFS " + std::to_string(IDX));
-    job_.NCREF[0] = {2631, 102, 77};
+    job_.NCREF[0] = {2631, 102, 77, {}};
     N = 1;
   }
   void COVSECT(std::int32_t, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
