@@ -44,8 +44,10 @@ void EndfWriter::read_matza() {
   if (st == layout::FreeStatus::End) f.fail("READ OF THE ENTRY COUNT: END OF FILE");
   if (st == layout::FreeStatus::Bad) f.fail("READ OF THE ENTRY COUNT: NOT AN INTEGER");
   if (N > kMaxMatza) {
+    // The table does not fit: the run stops with the code of an
+    // input/output failure, taskname.NDF as far as written.
     layout::write(units_.text(unit::kConsole), "(\" MF1 DIMENSION OVERFLOW\")");
-    throw io::RunEnd{0};
+    throw io::RunEnd{kFailureCode};
   }
   nmatza_ = 0;
   std::string line;

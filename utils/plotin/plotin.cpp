@@ -38,7 +38,8 @@ constexpr std::string_view kDuplicate =
     "\" (MODIFY THE MAT-NUMBER OF ONE OF THESE CROSS SECTIONS)\"/"
     "\" (HIT THE ENTER KEY TO CONTINUE)\"/)";
 
-// The failures of opening: one fixed text, return code 0.
+// The failures of opening: one fixed text, and the return code of an
+// input/output failure (kFailureCode), for the run did not do its job.
 constexpr std::string_view kOpenOut = "DOS OPEN ERROR, FILE=taskname.OUT";
 constexpr std::string_view kOpenNdfOld = "DOS OPEN ERROR, FILE=taskname.NDF STATUS=OLD";
 constexpr std::string_view kOpenNdfNew = "DOS OPEN ERROR, FILE=taskname.NDF STATUS=NEW";
@@ -85,7 +86,7 @@ class Job {
   }
   [[noreturn]] void stop(std::string_view text) {
     layout::write(con_, "(1X,A)", text);
-    throw io::RunEnd{0};
+    throw io::RunEnd{kFailureCode};
   }
   void open_input(const std::string& name, std::string_view failure) {
     if (!common::succeeds(

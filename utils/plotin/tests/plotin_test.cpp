@@ -515,7 +515,7 @@ TEST_F(Writer, MatzaFailures) {
     const char* screen;
   } cases[] = {
       {nullptr, 1, "I/O FAILURE ON UNIT 1, FILE MATZA.DAT: OPEN FAILED: THE FILE DOES NOT EXIST\n"},
-      {"101\r\n", 0, "MF1 DIMENSION OVERFLOW\n"},
+      {"101\r\n", 1, "MF1 DIMENSION OVERFLOW\n"},
       {"2\r\n2600    26000.0    55.3670 26-FE-  0 \r\n", 1,
        "I/O FAILURE ON UNIT 1, FILE MATZA.DAT: READ OF ENTRY 2: END OF FILE\n"},
       {"1\r\n26X0    26000.0    55.3670 26-FE-  0 \r\n", 1,
