@@ -68,6 +68,8 @@ constexpr std::string_view kClass5Notice =
     "\" THANK YOU. - THE AUTHORS\")";
 
 constexpr int kScreen = 0;
+// The return code of every level above class 5.
+constexpr int kIllegalClass = 6;
 constexpr int kListing = 6;
 
 }  // namespace
@@ -114,7 +116,9 @@ int ErrorLog::ERRSUM(ErrorLevel ier, io::Units& units) {
   }
   layout::write(screen, "(\" ILLEGAL IER CODE\")");
   screen.flush();
-  return 0;
+  // A level of class 6 or above is a real stop (FLUXAD's 61: the job does
+  // not fit its arrays): the caller must not take it for a normal end.
+  return errclass >= kIllegalClass ? kIllegalClass : 0;
 }
 
 }  // namespace common

@@ -5,7 +5,8 @@
 // A code is a two-digit number whose tens digit is its class. The summary
 // prints the count of every counted code that has a row in the table and
 // gives the run's return code: the class of the job's error level, 1 to 5,
-// or 0 for a normal end and for a level outside those classes.
+// 6 for a level of class 6 or above, 0 for a normal end (and for the levels
+// below 10 or negative, which no code of either table gives).
 #pragma once
 
 #include <array>
@@ -58,7 +59,8 @@ class ErrorLog {
   // of the counted codes go to unit 6 when it is connected, else to the
   // screen (unit 0), then, for a level of class 1 to 5, "Return code N" on
   // the screen and N returned; any other class shows "ILLEGAL IER CODE" and
-  // returns 0. It never ends the process itself: the main routine returns
+  // returns 6 for a class of 6 or above, 0 for class 0 or a negative level.
+  // It never ends the process itself: the main routine returns
   // the code, and a step that must end the run on the spot throws
   // io::RunEnd{ERRSUM(...)}.
   int ERRSUM(ErrorLevel ier, io::Units& units);

@@ -25,11 +25,13 @@ constexpr char DQ = '"';
 constexpr std::string_view kIdentLayout = "(2(A8,3X,1P,2E11.3))";
 constexpr std::string_view kValuesLayout = "(1P,7E11.3)";
 
-// The failures that end the run with a fixed text and return code 0.
+// The failures that end the run with a fixed text. They end it with the
+// return code of an input/output failure: the run did not do its job.
 constexpr std::string_view kXslOpenError = "DOS OPEN ERROR, FILE=taskname.XSL";
 constexpr std::string_view kXsxInquireError = "DOS INQUIRE ERROR, FILE=taskname.XSX";
 constexpr std::string_view kXsxOpenError = "DOS OPEN ERROR, FILE=taskname.XSX";
 constexpr std::string_view kXsxCreateError = "DOS CREATE ERROR, FILE=taskname.XSX";
+constexpr int kFailureCode = 1;
 
 class Job {
  public:
@@ -41,7 +43,7 @@ class Job {
  private:
   int stop_text(std::string_view text) {
     layout::write(con_, "(1X,A)", text);
-    return 0;
+    return kFailureCode;
   }
   bool library_openable(const std::string& name) const;
   bool open_existing_cards(const std::string& name);

@@ -2,6 +2,7 @@
 #include "utils/plotin/endf_writer.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,40 @@ void TENDLINE(layout::Sink& ndf) { layout::write(ndf, "(68X,\"-1 0  0    0\")");
 
 std::int32_t SECTLINES(std::int32_t NP) { return NP / 3 + (NP % 3 != 0 ? 1 : 0) + 3; }
 
+bool fits_32(double v) {
+  // Half a unit in the last place above the largest 32-bit real still rounds
+  // down to it; from there on the nearest 32-bit value is the infinity.
+  static const double kLimit =
+      static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+  return std::isfinite(v) && std::fabs(v) < kLimit;
+}
+
+std::optional<float> LETHVAL(std::int32_t MT, float Y, float E1, float E2) {
+  // Per unit lethargy, in 32 bits as the values are held. The weighting
+  // spectrum is per MeV: times the group width (in eV, so the values carry
+  // the factor 1.0E6) over the lethargy width. The result-file spectra are
+  // group fluxes: over the lethargy width alone.
+  const float du = std::log(E2 / E1);
+  float v = 0.0f;
+  if (MT == kWeightingMT) {
+    // The product of two 32-bit reals is exact in 64 bits, and rounded to
+    // 32 bits it is their 32-bit product. Beyond the 32-bit range it stays
+    // in 64 bits, where the quotient may come back into the range.
+    const double p = static_cast<double>(Y) * static_cast<double>(E2 - E1);
+    if (fits_32(p)) {
+      v = static_cast<float>(p) / du;
+    } else {
+      const double q = p / static_cast<double>(du);
+      if (!fits_32(q)) return std::nullopt;
+      v = static_cast<float>(q);
+    }
+  } else {
+    v = Y / du;
+  }
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
 void EndfWriter::read_matza() {
   units_.open_text(unit::kMatza, kMatzaName, io::Status::Old);
   io::TextUnit& f = units_.text(unit::kMatza);
@@ -44,8 +79,10 @@ void EndfWriter::read_matza() {
   if (st == layout::FreeStatus::End) f.fail("READ OF THE ENTRY COUNT: END OF FILE");
   if (st == layout::FreeStatus::Bad) f.fail("READ OF THE ENTRY COUNT: NOT AN INTEGER");
   if (N > kMaxMatza) {
+    // The table does not fit: the run stops with the code of an
+    // input/output failure, taskname.NDF as far as written.
     layout::write(units_.text(unit::kConsole), "(\" MF1 DIMENSION OVERFLOW\")");
-    throw io::RunEnd{0};
+    throw io::RunEnd{kFailureCode};
   }
   nmatza_ = 0;
   std::string line;
@@ -176,20 +213,17 @@ void EndfWriter::table(std::int32_t MAT, std::int32_t MT, std::span<const float>
 
 void EndfWriter::SPECTAB(std::int32_t MT, std::span<float> Y, std::int32_t N,
                          std::span<const float> E, std::int32_t NP, std::int32_t& NS) {
-  // Per unit lethargy, in 32-bit as the values are held. The weighting
-  // spectrum is per MeV: times the group width (in eV, so the values carry
-  // the factor 1.0E6) over the lethargy width. The result-file spectra are
-  // group fluxes: over the lethargy width alone.
   for (std::int32_t i = 1; i <= N; ++i) {
-    const float e1 = E[static_cast<std::size_t>(i - 1)];
-    const float e2 = E[static_cast<std::size_t>(i)];
-    float& y = Y[static_cast<std::size_t>(i - 1)];
-    const float du = std::log(e2 / e1);
-    if (MT == kWeightingMT) {
-      y = y * (e2 - e1) / du;
-    } else {
-      y = y / du;
+    const auto ii = static_cast<std::size_t>(i - 1);
+    if (!LETHVAL(MT, Y[ii], E[ii], E[ii + 1])) {
+      throw io::IoFailure(std::string(), unit::kNdf,
+                          "SECTION MT " + std::to_string(MT) + ", GROUP " + std::to_string(i) +
+                              ": THE VALUE PER UNIT LETHARGY IS BEYOND THE RANGE OF A 32-BIT REAL");
     }
+  }
+  for (std::int32_t i = 1; i <= N; ++i) {
+    const auto ii = static_cast<std::size_t>(i - 1);
+    Y[ii] = *LETHVAL(MT, Y[ii], E[ii], E[ii + 1]);
   }
   table(MT - 990, MT, Y.first(static_cast<std::size_t>(N)), NP, E, NS);
 }

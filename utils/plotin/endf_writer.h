@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,17 @@ void TENDLINE(layout::Sink& ndf);
 // NC: the line count of one MF=3 section without its SEND line.
 std::int32_t SECTLINES(std::int32_t NP);
 
+// v is finite and a 32-bit real can hold it (rounded to the nearest).
+bool fits_32(double v);
+
+// The value per unit lethargy that SPECTAB writes for the value Y of the
+// group from E1 to E2 (eV) of section MT: Y x (E2 - E1) / ln(E2 / E1) for
+// the weighting spectrum (MT 994, values per MeV), Y / ln(E2 / E1) for the
+// group fluxes of the result file. Empty when no 32-bit real holds it (a
+// value beyond the range, or a quotient without meaning such as that of an
+// empty group), so that a reader can refuse such a value where it enters.
+std::optional<float> LETHVAL(std::int32_t MT, float Y, float E1, float E2);
+
 // The writing operations. The table MATZATAB is read from MATZA.DAT at the
 // first MF1HEAD of the run and kept for the rest of it.
 class EndfWriter {
@@ -74,7 +86,9 @@ class EndfWriter {
   void MF3HEAD(std::int32_t MAT, std::int32_t MT, std::int32_t NP, float ZA, float AWR,
                std::int32_t& NS);
   // A spectrum's data lines, SEND and FEND; Y(1..N) is converted in place
-  // (see the definition) and the section's MAT is MT - 990.
+  // (LETHVAL) and the section's MAT is MT - 990. The readers refuse values
+  // that LETHVAL cannot convert; one that comes here all the same ends the
+  // run as an input/output failure before any line of the section.
   void SPECTAB(std::int32_t MT, std::span<float> Y, std::int32_t N, std::span<const float> E,
                std::int32_t NP, std::int32_t& NS);
   // A cross section's data lines, SEND and FEND, the values as they are.

@@ -3,6 +3,7 @@
 #include "utils/plotin/plotin.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,7 +39,8 @@ constexpr std::string_view kDuplicate =
     "\" (MODIFY THE MAT-NUMBER OF ONE OF THESE CROSS SECTIONS)\"/"
     "\" (HIT THE ENTER KEY TO CONTINUE)\"/)";
 
-// The failures of opening: one fixed text, return code 0.
+// The failures of opening: one fixed text, and the return code of an
+// input/output failure (kFailureCode), for the run did not do its job.
 constexpr std::string_view kOpenOut = "DOS OPEN ERROR, FILE=taskname.OUT";
 constexpr std::string_view kOpenNdfOld = "DOS OPEN ERROR, FILE=taskname.NDF STATUS=OLD";
 constexpr std::string_view kOpenNdfNew = "DOS OPEN ERROR, FILE=taskname.NDF STATUS=NEW";
@@ -85,7 +87,7 @@ class Job {
   }
   [[noreturn]] void stop(std::string_view text) {
     layout::write(con_, "(1X,A)", text);
-    throw io::RunEnd{0};
+    throw io::RunEnd{kFailureCode};
   }
   void open_input(const std::string& name, std::string_view failure) {
     if (!common::succeeds(
@@ -110,6 +112,35 @@ class Job {
     if (st == layout::FreeStatus::Bad) {
       f.fail("FREE-FORM READ OF " + std::string(what) + ": NOT A NUMBER");
     }
+  }
+
+  // Boundaries in MeV to eV, each a value of the file f that must stay
+  // within the 32-bit range.
+  void to_ev(const io::Unit& f, std::span<float> e, std::string_view what) {
+    for (std::size_t j = 0; j < e.size(); ++j) {
+      const double v = static_cast<double>(e[j]) * 1.0e6;
+      if (!fits_32(v)) {
+        f.fail(std::string(what) + " " + std::to_string(j + 1) +
+               " IN EV IS BEYOND THE RANGE OF A 32-BIT REAL");
+      }
+      e[j] = static_cast<float>(v);
+    }
+  }
+  // Every value of a spectrum read from f must have its value per unit
+  // lethargy in the 32-bit range: one that has not is refused with the file.
+  void check_lethargy(const io::Unit& f, std::int32_t MT, std::span<const float> y,
+                      std::span<const float> e, std::string_view what) {
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      if (!LETHVAL(MT, y[i], e[i], e[i + 1])) {
+        f.fail(std::string(what) + " OF GROUP " + std::to_string(i + 1) +
+               " IS BEYOND THE RANGE OF A 32-BIT REAL PER UNIT LETHARGY");
+      }
+    }
+  }
+  void check_weighting(const io::Unit& f, const std::array<float, kSandGroups>& W) {
+    std::array<float, kSandPoints> EB{};
+    common::SANDGRID(EB);
+    check_lethargy(f, kWeightingMT, W, EB, "THE WEIGHTING VALUE");
   }
 
   void ask_task();
@@ -197,7 +228,9 @@ void Job::result_file() {
     while (columns(record(f, "AN END RECORD"), 1, 3) != "END") {
     }
     values(f, e, "THE GROUP BOUNDARIES");
-    for (float& v : e) v *= 1.0e6f;
+    to_ev(f, e, "GROUP BOUNDARY");
+    check_lethargy(f, MT, y, e, MT == 991 ? "THE INPUT FLUX" : MT == 992 ? "THE NORM-D FLUX"
+                                                                          : "THE OUTPUT FLUX");
     writer().MF1HEAD(MAT, MT, NP, TASKBASE, {}, 0, 0, NS, ZA, AWR);
     writer().MF3HEAD(MAT, MT, NP, ZA, AWR, NS);
     writer().SPECTAB(MT, y, NG, e, NP, NS);
@@ -233,6 +266,7 @@ bool Job::deck_spectrum(std::array<float, kSandGroups>& W) {
   if (found) {
     (void)record(f, "THE SPECTRUM TITLE");
     values(f, W, "THE 640 VALUES OF THE WEIGHTING SPECTRUM");
+    check_weighting(f, W);
   }
   units_.close(unit::kInput, true);
   return found;
@@ -247,6 +281,7 @@ bool Job::file_spectrum(std::array<float, kSandGroups>& W) {
   LINE = record(f, "THE SPECTRUM TITLE");
   if (!NDFOPEN) create_ndf();
   values(f, W, "THE 640 VALUES OF THE WEIGHTING SPECTRUM");
+  check_weighting(f, W);
   units_.close(unit::kInput, true);
   return true;
 }
@@ -331,7 +366,7 @@ void Job::library() {
   std::array<float, kMaxPoints> E{};
   const auto e = std::span<float>(E).first(static_cast<std::size_t>(NP));
   lib.read_elib(e);
-  for (float& v : e) v *= 1.0e6f;
+  to_ev(lib.unit(), e, "GROUP BOUNDARY");
 
   const auto at = [&table](std::int32_t k) -> const ReacEntry& {
     return table[static_cast<std::size_t>(k - 1)];
@@ -345,6 +380,12 @@ void Job::library() {
     if (K > 1 && r.MAT == at(K - 1).MAT && r.MT == at(K - 1).MT) duplicate(h, at(K - 1), r);
     for (std::int32_t i = 1; i <= h.ithr; ++i) XS[static_cast<std::size_t>(i - 1)] = 0.0f;
     lib.read_values(r.IREC + 1, h.ithr, std::span<float>(XS).first(static_cast<std::size_t>(NG)));
+    for (std::int32_t g = h.ithr; g <= NG; ++g) {
+      if (!std::isfinite(XS[static_cast<std::size_t>(g - 1)])) {
+        lib.unit().fail("BLOCK AT RECORD " + std::to_string(r.IREC) + ": THE CROSS SECTION OF GROUP " +
+                        std::to_string(g) + " IS NOT A NUMBER");
+      }
+    }
     if (K == 1 || r.MAT != at(K - 1).MAT) {
       writer().MF1HEAD(r.MAT, r.MT, NP, TASKBASE, table, K, NBLK, NS, ZA, AWR);
     }

@@ -1,6 +1,7 @@
 // LIBBLOCK and RESPONSE: one library block with its absolute cross-section
 // covariance, and its response in one spectrum.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "common/io/io.h"
@@ -18,7 +19,19 @@ void require_record(const common::xsl::XslFile& lib, std::int32_t rec) {
   }
 }
 
+// The relative size of what rounding leaves of a variance that cancels out:
+// the correlations of the result file carry six decimals.
+constexpr double kCancellation = 1.0e-6;
+
 }  // namespace
+
+bool fits_32(double v) {
+  // Half a unit in the last place above the largest 32-bit real still rounds
+  // down to it; from there on the nearest 32-bit value is the infinity.
+  static const double kLimit =
+      static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+  return std::isfinite(v) && std::fabs(v) < kLimit;
+}
 
 void LIBBLOCK(common::xsl::XslFile& lib, std::int32_t NG, std::int32_t& NREC, LibraryBlock& blk) {
   std::int32_t irec = NREC;
@@ -53,12 +66,21 @@ void LIBBLOCK(common::xsl::XslFile& lib, std::int32_t NG, std::int32_t& NREC, Li
     }
     std::array<float, kMaxGroups> relcov{};
     const std::span<float> row = std::span<float>(relcov).first(ng);
+    // In 64 bits and rounded once as stored; a covariance that a 32-bit real
+    // cannot hold (cross sections beyond about 1.0E19 barn) is refused with
+    // the block, as a library that cannot be read into these arrays.
     for (std::int32_t i = ithr; i <= NG; ++i) {
       lib.read_values(irec, ithr, row);
-      const float xi = blk.XS[static_cast<std::size_t>(i - 1)];
+      const double xi = blk.XS[static_cast<std::size_t>(i - 1)];
       for (std::int32_t j = ithr; j <= NG; ++j) {
         const auto jj = static_cast<std::size_t>(j - 1);
-        blk.COVXS(i, j) = xi * blk.XS[jj] * relcov[jj];
+        const double c = xi * blk.XS[jj] * relcov[jj];
+        if (!fits_32(c)) {
+          lib.unit().fail("BLOCK AT RECORD " + std::to_string(NREC) + ": THE COVARIANCE OF GROUPS " +
+                          std::to_string(i) + " AND " + std::to_string(j) +
+                          " IS BEYOND THE RANGE OF A 32-BIT REAL");
+        }
+        blk.COVXS(i, j) = static_cast<float>(c);
       }
       ++irec;
     }
@@ -66,31 +88,56 @@ void LIBBLOCK(common::xsl::XslFile& lib, std::int32_t NG, std::int32_t& NREC, Li
   NREC = irec;
 }
 
-void RESPONSE(std::int32_t NG, const LibraryBlock& blk, const Spectrum& s, float& R, float& DR) {
+ResponseStatus RESPONSE(std::int32_t NG, const LibraryBlock& blk, const Spectrum& s, float& R,
+                        float& DR) {
+  R = 0.0f;
+  DR = 0.0f;
   const std::int32_t icov = blk.head.icov;
-  // Sums in 64 bits of the 32-bit products.
+  // Products and sums in 64 bits: a product of three 32-bit factors (a flux
+  // of 1.0E30 squared) is beyond the 32-bit range long before the 64-bit one.
   double sum = 0.0;
   for (std::int32_t i = 1; i <= NG; ++i) {
     const auto ii = static_cast<std::size_t>(i - 1);
-    sum += static_cast<double>(blk.XS[ii] * s.PHI[ii]);
+    sum += static_cast<double>(blk.XS[ii]) * s.PHI[ii];
   }
   double var = 0.0;
   for (std::int32_t i = 1; i <= NG; ++i) {
     const auto ii = static_cast<std::size_t>(i - 1);
     for (std::int32_t j = 1; j <= NG; ++j) {
       const auto jj = static_cast<std::size_t>(j - 1);
-      var += static_cast<double>(blk.XS[ii] * blk.XS[jj] * s.B(i, j));
-      if (icov > 0) var += static_cast<double>(s.PHI[ii] * s.PHI[jj] * blk.COVXS(i, j));
+      var += static_cast<double>(blk.XS[ii]) * blk.XS[jj] * s.B(i, j);
+      if (icov > 0) var += static_cast<double>(s.PHI[ii]) * s.PHI[jj] * blk.COVXS(i, j);
     }
   }
-  R = static_cast<float>(sum);
+  if (!fits_32(sum)) return ResponseStatus::ResponseRange;
+
+  // A variance below 0 is either what rounding leaves of one that cancels
+  // out, measured against the variance the same deviations give when fully
+  // correlated, or a matrix that is no covariance.
+  if (var < 0.0) {
+    double full_spectrum = 0.0, full_xs = 0.0;
+    for (std::int32_t i = 1; i <= NG; ++i) {
+      const auto ii = static_cast<std::size_t>(i - 1);
+      full_spectrum += std::fabs(static_cast<double>(blk.XS[ii])) *
+                       std::sqrt(std::fmax(static_cast<double>(s.B(i, i)), 0.0));
+      if (icov > 0) {
+        full_xs += std::fabs(static_cast<double>(s.PHI[ii])) *
+                   std::sqrt(std::fmax(static_cast<double>(blk.COVXS(i, i)), 0.0));
+      }
+    }
+    const double full = full_spectrum * full_spectrum + full_xs * full_xs;
+    if (-var > kCancellation * full) return ResponseStatus::NegativeVariance;
+    var = 0.0;
+  }
+
   // A block without response in this spectrum has no relative deviation to
   // show; 0.0 stands for it rather than a division by zero.
-  if (sum == 0.0) {
-    DR = 0.0f;
-    return;
-  }
-  DR = static_cast<float>(static_cast<double>(2 * icov - 1) * 100.0 * std::sqrt(var) / sum);
+  if (sum == 0.0) return ResponseStatus::Ok;
+  const double dr = static_cast<double>(2 * icov - 1) * 100.0 * std::sqrt(var) / sum;
+  if (!fits_32(dr)) return ResponseStatus::DeviationRange;
+  R = static_cast<float>(sum);
+  DR = static_cast<float>(dr);
+  return ResponseStatus::Ok;
 }
 
 }  // namespace resptab

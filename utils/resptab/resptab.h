@@ -71,6 +71,9 @@ class ResultReader : public layout::LineSource {
   int nrec_ = 0;
 };
 
+// v is finite and a 32-bit real can hold it (rounded to the nearest).
+bool fits_32(double v);
+
 // The whole run; returns the process's return code.
 int run(const io::System& sys);
 
@@ -93,9 +96,20 @@ void READSPEC(ResultReader& out, Spectrum& s, std::int32_t N);
 // The block whose header is record NREC; NREC becomes the next block's.
 void LIBBLOCK(common::xsl::XslFile& lib, std::int32_t NG, std::int32_t& NREC, LibraryBlock& blk);
 
+// What RESPONSE found.
+enum class ResponseStatus {
+  Ok,
+  ResponseRange,     // R beyond the range of a 32-bit real
+  DeviationRange,    // DR beyond it (a response near 0 with a large variance)
+  NegativeVariance,  // the variance below 0 by more than rounding
+};
+
 // The response R and its relative standard deviation DR in %: positive when
 // the block has covariance data (ICOV = 1) and includes it, negative when it
 // has none and holds the spectrum's share alone. DR is 0.0 when R is 0.
-void RESPONSE(std::int32_t NG, const LibraryBlock& blk, const Spectrum& s, float& R, float& DR);
+// Products and sums are formed in 64 bits; R and DR are stored in 32 bits
+// only when they fit (Ok), else both are 0.0 and the status says why.
+ResponseStatus RESPONSE(std::int32_t NG, const LibraryBlock& blk, const Spectrum& s, float& R,
+                        float& DR);
 
 }  // namespace resptab

@@ -88,13 +88,20 @@ void READSPEC(ResultReader& out, Spectrum& s, std::int32_t N) {
   // Scaled correlations to covariances: 1.0E-6 for the scale, (1/100)**2 for
   // the two percentages. The six factors are multiplied out in 64 bits and
   // rounded once, as stored: in 32 bits the running product overflows for
-  // group fluxes above about 1.0E15.
+  // group fluxes above about 1.0E15. A covariance that a 32-bit real cannot
+  // hold (fluxes of 1.0E30 with a deviation of some per cent) is refused
+  // here, as a value of the file that cannot be read into its place.
   for (std::int32_t i = 1; i <= N; ++i) {
     const auto ii = static_cast<std::size_t>(i - 1);
     for (std::int32_t j = 1; j <= i; ++j) {
       const auto jj = static_cast<std::size_t>(j - 1);
-      s.B(j, i) = static_cast<float>(static_cast<double>(s.B(j, i)) * s.PHI[jj] * s.PHI[ii] *
-                                     W[jj] * W[ii] * 1.0e-10);
+      const double b = static_cast<double>(s.B(j, i)) * s.PHI[jj] * s.PHI[ii] * W[jj] * W[ii] *
+                       1.0e-10;
+      if (!fits_32(b)) {
+        out.fail("THE COVARIANCE OF GROUPS " + std::to_string(j) + " AND " + std::to_string(i) +
+                 " IS BEYOND THE RANGE OF A 32-BIT REAL");
+      }
+      s.B(j, i) = static_cast<float>(b);
     }
   }
   for (std::int32_t i = 2; i <= N; ++i) {

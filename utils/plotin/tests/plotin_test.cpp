@@ -13,6 +13,7 @@
 #include "common/xsl.h"
 #include "testsupport/golden.h"
 #include "testsupport/result_file.h"
+#include "testsupport/test_files.h"
 #include "testsupport/text_inputs.h"
 #include "testsupport/xsl_text.h"
 #include "utils/plotin/endf_writer.h"
@@ -515,7 +516,7 @@ TEST_F(Writer, MatzaFailures) {
     const char* screen;
   } cases[] = {
       {nullptr, 1, "I/O FAILURE ON UNIT 1, FILE MATZA.DAT: OPEN FAILED: THE FILE DOES NOT EXIST\n"},
-      {"101\r\n", 0, "MF1 DIMENSION OVERFLOW\n"},
+      {"101\r\n", 1, "MF1 DIMENSION OVERFLOW\n"},
       {"2\r\n2600    26000.0    55.3670 26-FE-  0 \r\n", 1,
        "I/O FAILURE ON UNIT 1, FILE MATZA.DAT: READ OF ENTRY 2: END OF FILE\n"},
       {"1\r\n26X0    26000.0    55.3670 26-FE-  0 \r\n", 1,
@@ -541,6 +542,100 @@ TEST_F(Writer, MatzaFailures) {
     EXPECT_EQ(rc, c.rc) << (c.text ? c.text : "(none)");
     EXPECT_EQ(screen.str(), c.screen);
     EXPECT_TRUE(ndf.records.empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Extreme finite inputs, whole runs. A value is written per unit lethargy;
+// one whose converted value no 32-bit real holds is refused by the reader of
+// its file with the one-line failure (return code 1), taskname.NDF then
+// keeping the lines written before it and no TEND line. Never NaN or
+// infinity in taskname.NDF or on the console.
+
+TEST(PlotinExtremes, FiniteSectionsOrTheFailureLine) {
+  // 640 values of 1.0 per MeV, one of them replaced.
+  const auto spectrum = [](int group, const char* value) {
+    std::string s;
+    for (int i = 1; i <= 640; ++i) {
+      s += i == group ? value : "1.0";
+      s += i % 8 == 0 ? "\r\n" : " ";
+    }
+    return s;
+  };
+  const auto deck = [&](const std::string& values) {
+    return "A DECK WITH ITS SPECTRUM\r\nWSP\r\nTHE SPECTRUM\r\n" + values;
+  };
+  std::string flat;  // 1.0E31 per MeV in every group
+  for (int i = 1; i <= 640; ++i) flat += i % 8 == 0 ? "1.0E31\r\n" : "1.0E31 ";
+  const char* out_flux = "TITLE EXTREME FLUX\nE 1.0 1.01 5.0 20.0\n"
+                         "SPECTRUM INPUT\n PHI 3.0E38 1 1\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n";
+  const char* out_energy = "TITLE EXTREME ENERGY\nE 1e-10 1.0 5.0 1.0E33\n"
+                           "SPECTRUM INPUT\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n";
+  const char* lib_energy =
+      "NG 3\nTITLE EXTREME ENERGY\nELIB 1e-10 1.0 5.0 1.0E33\n"
+      "BLOCK AU197G KIND 0 ITHR 1 MAT 7925 MT 102\nXS 1 1 1\n";
+
+  struct Case {
+    const char* what;
+    const char* file;      // the input's name
+    std::string text;      // its text (a result file or library: the text form)
+    int rc;
+    std::string expected;  // a piece of taskname.NDF, or the last console line
+  };
+  const Case cases[] = {
+      // The last group, 19.9 to 20 MeV: 1.0E31 x 1.0E5 eV / ln(20/19.9).
+      {"a flat 1.0E31 per MeV: the largest section value, 1.995E38, still fits", "JOB.DAT",
+       deck(flat), 0, " 1.9900E+07 1.9950E+38 2.0000E+07 0.0000E+00"},
+      {"a deck weighting value of 3.4E+38 in the last group", "JOB.DAT",
+       deck(spectrum(640, "3.4E+38")), 1,
+       "I/O FAILURE ON UNIT 8, FILE JOB.DAT: THE WEIGHTING VALUE OF GROUP 640 IS BEYOND THE "
+       "RANGE OF A 32-BIT REAL PER UNIT LETHARGY"},
+      {"a weighting value of 3.4E+38 in a spectrum file", "JOB.WSP",
+       "A SPECTRUM FILE\r\n" + spectrum(600, "3.4E+38"), 1,
+       "I/O FAILURE ON UNIT 8, FILE JOB.WSP: THE WEIGHTING VALUE OF GROUP 600 IS BEYOND THE "
+       "RANGE OF A 32-BIT REAL PER UNIT LETHARGY"},
+      {"a group flux of 3.0E38 in a group of 1 % width", "JOB.OUT", out_flux, 1,
+       "I/O FAILURE ON UNIT 8, FILE JOB.OUT: THE INPUT FLUX OF GROUP 1 IS BEYOND THE RANGE OF A "
+       "32-BIT REAL PER UNIT LETHARGY"},
+      {"a result-file boundary of 1.0E33 MeV", "JOB.OUT", out_energy, 1,
+       "I/O FAILURE ON UNIT 8, FILE JOB.OUT: GROUP BOUNDARY 4 IN EV IS BEYOND THE RANGE OF A "
+       "32-BIT REAL"},
+      {"a library boundary of 1.0E33 MeV", "JOB.XSL", lib_energy, 1,
+       "I/O FAILURE ON UNIT 4, FILE JOB.XSL: GROUP BOUNDARY 4 IN EV IS BEYOND THE RANGE OF A "
+       "32-BIT REAL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = testsupport::fresh_dir("plotin_extremes");
+    const std::string file = c.file;
+    if (file == "JOB.OUT") {
+      testsupport::build_result(c.text, dir / file);
+    } else if (file == "JOB.XSL") {
+      testsupport::build_xsl(c.text, dir / file);
+    } else {
+      testsupport::spit(dir / file, c.text);
+    }
+    testsupport::spit(dir / "MATZA.DAT", "0\r\n");
+
+    std::istringstream keys("JOB\n");
+    std::ostringstream screen;
+    const int rc = plotin::run(io::System(keys, screen, golden::fixed_clock, dir));
+    const std::string ndf = testsupport::slurp(dir / "JOB.NDF");
+    fs::remove_all(dir);
+
+    EXPECT_EQ(rc, c.rc);
+    for (const std::string& text : {screen.str(), ndf}) {
+      EXPECT_EQ(text.find("Inf"), std::string::npos) << text.substr(0, 2000);
+      EXPECT_EQ(text.find("NaN"), std::string::npos) << text.substr(0, 2000);
+    }
+    const bool tend = ndf.find("-1 0  0    0\r\n") != std::string::npos;
+    if (c.rc == 0) {
+      EXPECT_NE(ndf.find(c.expected), std::string::npos);
+      EXPECT_TRUE(tend);
+    } else {
+      EXPECT_NE(screen.str().find(c.expected + "\n"), std::string::npos) << screen.str();
+      EXPECT_FALSE(tend);
+    }
   }
 }
 

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testsupport/golden.h"
 #include "testsupport/result_file.h"
+#include "testsupport/test_files.h"
 #include "testsupport/text_inputs.h"
 #include "testsupport/xsl_text.h"
 
@@ -85,6 +87,94 @@ TEST(Response, SignMarksTheMissingCrossSectionCovariance) {
     resptab::RESPONSE(2, blk, s, R, DR);
     EXPECT_FLOAT_EQ(R, c.r) << c.what;
     EXPECT_NEAR(DR, c.dr, 1.0e-5) << c.what;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Extreme finite inputs, whole runs on a library of three groups with one
+// block and a result file whose three spectra are alike. A response that
+// fits is printed as the statistics give it (uncorrelated groups of equal
+// share: the deviation of one group over the square root of three); a value
+// that a 32-bit real cannot hold ends the run with the one-line failure
+// naming the file and the place, return code 1. Never NaN or infinity.
+
+TEST(ResptabExtremes, FiniteOutputOrTheFailureLine) {
+  struct Case {
+    const char* what;
+    const char* block;     // the library's one block
+    const char* spectrum;  // PHI, STD and CORR of each of the three spectra
+    int rc;
+    std::string expected;  // a piece of the block's line, or the last console line
+    const char* records = "";  // records of the result file replaced after writing
+  };
+  const std::string r1 = "3.000E+30  5.77";
+  const std::string r2 = "5.940E+19-57.74";
+  const Case cases[] = {
+      {"fluxes of 1.0E30 without deviations, 10 % uncorrelated cross sections",
+       "BLOCK A KIND 1 ITHR 1 MAT 100 MT 1\nXS 1 1 1\nROWS 0.01 0 0 0 0.01 0 0 0 0.01\n",
+       "PHI 1e30 1e30 1e30\nSTD 0 0 0\n", 0, r1 + " " + r1 + " " + r1},
+      {"fluxes of 4.95E17 with deviations of 100 %, cross sections of 40 barn",
+       "BLOCK B KIND 0 ITHR 1 MAT 100 MT 1\nXS 40 40 40\n", "PHI 4.95e17 4.95e17 4.95e17\nSTD 1 1 1\n",
+       0, r2 + " " + r2 + " " + r2},
+      {"fluxes of 1.0E30 with deviations of 10 %: a covariance of 1.0E58",
+       "BLOCK C KIND 0 ITHR 1 MAT 100 MT 1\nXS 1 1 1\n", "PHI 1e30 1e30 1e30\nSTD 0.1 0.1 0.1\n",
+       1,
+       "I/O FAILURE ON UNIT 7, FILE JOB.OUT: THE COVARIANCE OF GROUPS 1 AND 1 IS BEYOND THE "
+       "RANGE OF A 32-BIT REAL"},
+      {"a cross section of 3.0E38 barn in a flux of 10: a response of 3.0E39",
+       "BLOCK D KIND 0 ITHR 1 MAT 100 MT 1\nXS 3e38 0 0\n", "PHI 10 10 10\nSTD 0.1 0.1 0.1\n", 1,
+       "I/O FAILURE ON UNIT 4, FILE JOB.XSL: BLOCK AT RECORD 5 (D), THE INPUT SPECTRUM: THE "
+       "RESPONSE IS BEYOND THE RANGE OF A 32-BIT REAL"},
+      {"cross sections of 1.0E21 barn with 10 %: a covariance of 1.0E40 barn squared",
+       "BLOCK E KIND 1 ITHR 1 MAT 100 MT 1\nXS 1e21 1 1\nROWS 0.01 0 0 0 0.01 0 0 0 0.01\n",
+       "PHI 1 1 1\nSTD 0.1 0.1 0.1\n", 1,
+       "I/O FAILURE ON UNIT 4, FILE JOB.XSL: BLOCK AT RECORD 5: THE COVARIANCE OF GROUPS 1 AND 1 "
+       "IS BEYOND THE RANGE OF A 32-BIT REAL"},
+      {"three groups each fully anticorrelated with the others: no covariance",
+       "BLOCK F KIND 0 ITHR 1 MAT 100 MT 1\nXS 1 1 1\n",
+       "PHI 1 1 1\nSTD 0.1 0.1 0.1\nCORR 1 -1 1 -1 -1 1\n", 1,
+       "I/O FAILURE ON UNIT 4, FILE JOB.XSL: BLOCK AT RECORD 5 (F), THE INPUT SPECTRUM: THE "
+       "VARIANCE OF THE RESPONSE IS NEGATIVE"},
+      // The file's correlations of -0.5 exactly (the fixture writes
+      // -499999): the variance of equal shares is 0, and the 32-bit
+      // covariances leave -1.3E-7 of it.
+      {"equal shares with correlations of -0.5: a variance that rounds to just below 0",
+       "BLOCK G KIND 0 ITHR 1 MAT 100 MT 1\nXS 15 10 6\n", "PHI 2 3 5\nSTD 0.1 0.1 0.1\n", 0,
+       "9.000E+01 -0.00 9.000E+01 -0.00 9.000E+01 -0.00",
+       "REPLACE 32 -500000 1000000\nREPLACE 33 -500000 -500000 1000000\n"
+       "REPLACE 45 -500000 1000000\nREPLACE 46 -500000 -500000 1000000\n"
+       "REPLACE 58 -500000 1000000\nREPLACE 59 -500000 -500000 1000000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = testsupport::fresh_dir("resptab_extremes");
+    testsupport::build_xsl(std::string("NG 3\nTITLE EXTREME VALUES\nELIB 1e-10 1.0 5.0 20.0\n") +
+                               c.block,
+                           dir / "JOB.XSL");
+    std::string out = "TITLE EXTREME VALUES\nE 1e-10 1.0 5.0 20.0\n";
+    for (const char* tag : {"INPUT", "NORM-D", "OUTPUT"}) {
+      out += std::string("SPECTRUM ") + tag + "\n" + c.spectrum;
+    }
+    out += c.records;
+    testsupport::build_result(out, dir / "JOB.OUT");
+
+    std::istringstream keys("JOB\nD\n");
+    std::ostringstream screen;
+    const int rc = resptab::run(io::System(keys, screen, golden::fixed_clock, dir));
+    const std::string rsp = testsupport::slurp(dir / "JOB.RSP");
+    fs::remove_all(dir);
+
+    EXPECT_EQ(rc, c.rc);
+    for (const std::string& text : {screen.str(), rsp}) {
+      EXPECT_EQ(text.find("Inf"), std::string::npos) << text;
+      EXPECT_EQ(text.find("NaN"), std::string::npos) << text;
+    }
+    if (c.rc == 0) {
+      EXPECT_NE(rsp.find(c.expected), std::string::npos) << rsp;
+    } else {
+      EXPECT_NE(screen.str().find(c.expected + "\n"), std::string::npos) << screen.str();
+      EXPECT_EQ(screen.str().find("Stop - Program terminated."), std::string::npos);
+    }
   }
 }
 

@@ -264,7 +264,7 @@ def main(root):
                report=m.banner(1, TITLE) + summary({53: 1}), out=[VERSIONREC])
     write_case(root, 'main_53_empty_deck', None, stop=(5, [' Return code 5']), report=summary({53: 1}), out=[])
     for name, size in (('main_61_groups', '3 61'), ('main_61_reactions', '26 5'), ('main_61_library_groups', '3 4')):
-        write_case(root, name, replace(d, '3 5', size), stop=(0, [' ILLEGAL IER CODE']),
+        write_case(root, name, replace(d, '3 5', size), stop=(6, [' ILLEGAL IER CODE']),
                    report=m.banner(1, TITLE) + summary({61: 1}), out=[VERSIONREC])
 
     # A result file that cannot be opened for writing (its directory is

@@ -464,8 +464,11 @@ def nothing():
 
 
 def open_failure(name, screen):
+    """A run ended by a failure: a fixed failure text or an input/output
+    failure, both with return code 1."""
     c = Case(name)
     c.screen += screen
+    c.rc = 1
     return c
 
 
