@@ -2,7 +2,13 @@
 // on a disk unit that keeps every byte, and once through the screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -10,6 +16,7 @@
 #include "libprep/progress.h"
 #include "libprep/requests.h"
 #include "libprep/tests/kelodialog_fixture.h"
+#include "libprep/tests/kelomain_support.h"
 #include "testsupport/terminal_screen.h"
 
 namespace {
@@ -495,6 +502,130 @@ TEST(KeloProgress, ConsoleTextAfterTheMapGoesBelowIt) {
   EXPECT_EQ(scr.row(23), "I/O FAILURE ON UNIT 9");
   EXPECT_EQ(scr.row(24), pass_row(2, "xx"));
   EXPECT_EQ(scr.scrolls + scr.wraps + scr.outside, 0);
+}
+
+// ---------------------------------------------------------------------------
+// A whole run of the program in a terminal: tmux gives it a pane of a given
+// size, and the pane's whole history is read back once the program ended.
+
+using kelodialog_test::slurp;
+using kelodialog_test::spit;
+
+std::string command_output(const std::string& cmd) {
+  std::string out;
+  if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> r;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    r.push_back(line);
+  }
+  return r;
+}
+
+// The pane's history and screen after the program in dir ran to its end
+// with its answers from keyboard.txt, on a terminal of columns x rows.
+std::string run_in_tmux(const std::filesystem::path& dir, int columns, int rows) {
+  const std::string sock = "kelo-progress-" + std::to_string(::getpid());
+  const std::string tmux = "tmux -u -L " + sock + " -f " + (dir / "tmux.conf").string();
+  spit(dir / "tmux.conf", "set -g remain-on-exit on\nset -g history-limit 20000\n");
+  const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" PROGRAM_FILE
+                          "' < keyboard.txt";
+  std::system((tmux + " new-session -d -s kelo -x " + std::to_string(columns) + " -y " +
+               std::to_string(rows) + " \"" + cmd + "\" >/dev/null 2>&1")
+                  .c_str());
+  for (int i = 0; i < 300; ++i) {
+    if (command_output(tmux + " display -p -t kelo '#{pane_dead}' 2>/dev/null") == "1\n") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string screen = command_output(tmux + " capture-pane -p -S - -E - -t kelo 2>/dev/null");
+  std::system((tmux + " kill-server >/dev/null 2>&1").c_str());
+  return screen;
+}
+
+bool lower_case_mark(const std::string& row) {
+  return row.size() > 20 && row.substr(20).find_first_of("xc") != std::string::npos;
+}
+
+TEST(KeloProgress, WholeRunInATerminal) {
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::filesystem::path golden = std::filesystem::path(GOLDEN_DIR) / "kelo" / "all_kinds";
+  kelodialog_test::TempDir tmp;
+  spit(tmp.path / "MASTER.DAT", kelomain_test::master_from_text(slurp(golden / "master.txt")));
+  spit(tmp.path / "JOB.DAT", slurp(golden / "in" / "JOB.DAT"));
+  spit(tmp.path / "keyboard.txt", slurp(golden / "keyboard.txt"));
+  const std::string title = " EVERY KIND OF REQUEST";
+  const char* keep = std::getenv("KELO_TMUX_SCREENS");  // where to leave the screens read
+
+  for (const int rows : {24, 25}) {
+    SCOPED_TRACE(::testing::Message() << "80 x " << rows);
+    std::filesystem::remove(tmp.path / "JOB.XSL");
+    std::filesystem::remove(tmp.path / "JOB.PRN");
+    const std::string screen = run_in_tmux(tmp.path, 80, rows);
+    if (keep != nullptr) {
+      spit(std::filesystem::path(keep) / ("tmux-80x" + std::to_string(rows) + ".txt"), screen);
+    }
+    const std::vector<std::string> lines = lines_of(screen);
+    ASSERT_NE(std::find(lines.begin(), lines.end(), "Return code 3"), lines.end()) << screen;
+    std::vector<std::size_t> ruler, pass2, processing;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("User's request No:", 0) == 0) ruler.push_back(i);
+      if (lines[i].rfind(" Pass 2: detectors", 0) == 0) pass2.push_back(i);
+      if (lines[i].find("Processing:") != std::string::npos) processing.push_back(i);
+    }
+    if (rows == 25) {
+      // The map once, whole, each row where the layout puts it, the marks
+      // as the passes left them.
+      ASSERT_EQ(ruler.size(), 1u) << screen;
+      const std::size_t r = ruler[0];  // row 11
+      ASSERT_GT(r, 10u);
+      EXPECT_EQ(lines[r - 3], title);
+      EXPECT_EQ(lines[r - 1], rep(29, ' ') + "1 1        2 2        3 3        4 4        5");
+      EXPECT_EQ(lines[r - 10], "");  // the cleared row 1, then the word on rows 2 to 6
+      EXPECT_EQ(lines[r - 9], rep(25, ' ') + std::string(kelo::kProgressWord[0]));
+      EXPECT_EQ(lines[r - 5], rep(25, ' ') + std::string(kelo::kProgressWord[4]));
+      EXPECT_EQ(lines[r + 1], " Pass 1: covers     XX........ .......... ....");
+      EXPECT_EQ(lines[r + 2], " Pass 2: detectors  XXXXX.XXXX XXXX.....X ....");
+      EXPECT_EQ(lines[r + 3], " Pass 3: responses  .......... ....XXXXX. XX..");
+      EXPECT_EQ(lines[r + 5], rep(17, ' ') + "xX  cross sections      cC  covariance matrices");
+      EXPECT_EQ(lines[r + 6], rep(17, ' ') + "xc  under processing    XC  finished");
+      EXPECT_EQ(lines[r + 8].rfind("Processing: >1.0", 0), 0u) << lines[r + 8];
+      EXPECT_EQ(processing, std::vector<std::size_t>{r + 8});
+      EXPECT_EQ(lines[r + 10], rep(12, ' ') +
+                                   "  name          geometry       cover   cover geometry   anisotropy");
+      EXPECT_EQ(pass2, std::vector<std::size_t>{r + 2});
+    } else {
+      // No map: one plain line per pass and request, then the rows as the
+      // passes left them.
+      EXPECT_TRUE(ruler.empty()) << screen;
+      EXPECT_TRUE(processing.empty()) << screen;
+      ASSERT_FALSE(pass2.empty());
+      EXPECT_EQ(lines[pass2.front()], " Pass 2: detectors  x");
+      EXPECT_EQ(lines[pass2.back()], " Pass 2: detectors  XXXXX.XXXX XXXX.....X ....");
+      EXPECT_EQ(lines[pass2.back() - 1], " Pass 1: covers     XX........ .......... ....");
+      EXPECT_EQ(lines[pass2.back() + 1], " Pass 3: responses  .......... ....XXXXX. XX..");
+      EXPECT_FALSE(lower_case_mark(lines[pass2.back()]));
+    }
+  }
+
+  // Into a file: not one escape byte.
+  std::filesystem::remove(tmp.path / "JOB.XSL");
+  std::filesystem::remove(tmp.path / "JOB.PRN");
+  const std::string cmd = "cd '" + tmp.path.string() + "' && '" PROGRAM_FILE
+                          "' < keyboard.txt > console.txt 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 3);
+  const std::string log = slurp(tmp.path / "console.txt");
+  EXPECT_NE(log.find(" Pass 3: responses  .......... ....XXXXX. XX.."), std::string::npos);
+  EXPECT_EQ(log.find('\x1B'), std::string::npos);
 }
 
 }  // namespace
