@@ -25,6 +25,11 @@ function(package_program dir core exe)
         SHARED_DATA_DIR="${SHARED_DATA_DIR}"
         TEST_SOURCE_DIR="${src}/tests"
         GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/golden")
+      if(TARGET ${exe})
+        # Tests that run the program itself as its user would (in a terminal).
+        add_dependencies(${core}_tests ${exe})
+        target_compile_definitions(${core}_tests PRIVATE PROGRAM_FILE="$<TARGET_FILE:${exe}>")
+      endif()
       gtest_discover_tests(${core}_tests DISCOVERY_TIMEOUT 60)
     endif()
   endif()

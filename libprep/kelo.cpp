@@ -260,6 +260,7 @@ void KeloJob::prepare() {
   for (std::int32_t ipass = 1; ipass <= kPasses; ++ipass) {
     for (std::int32_t ireq = 1; ireq <= a_->rl.val.NREQ; ++ireq) request_steps(ipass, ireq);
   }
+  progress_.finish();
 }
 
 void KeloJob::finish_files() {
@@ -310,7 +311,10 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
     progress_.PROGMAP(ipass, ireq, 1, " ");
     DETXS(fine_, ipass, ireq, ierr);
     IER |= common::ErrorLevel(ierr);
-    if (ierr > 0) return;
+    if (ierr > 0) {
+      progress_.failed(ipass, ireq);
+      return;
+    }
     if (ipass == 3) plain_entry(ireq);
     progress_.PROGMAP(ipass, ireq, 3, " ");
   }
@@ -336,6 +340,7 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
     // A request done again only so that its cross sections are at hand for
     // another's cross-covariance has its entry and its message already.
     if (fresh) lacking_covariance(ireq);
+    progress_.without_covariance(ipass, ireq);
     return;
   }
   if (!cov_->READY()) {
@@ -343,6 +348,7 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
     // gets the plain entry that a request without any gets (without the
     // lacking-MF=33 message).
     plain_entry(ireq);
+    progress_.without_covariance(ipass, ireq);
     return;
   }
   covariance_steps(ipass, ireq, p);
@@ -425,14 +431,20 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
     cov_->COVSECT(idbg, 0, a_->ncref[at(k - 1)].IREC, ithr, icov, ierr);
     cw.LIMIT = ELIMIT{};
     IER |= common::ErrorLevel(ierr);
-    if (ierr > 0) return;
+    if (ierr > 0) {
+      progress_.failed(ipass, ireq);
+      return;
+    }
   }
 
   // 4: the request's own section.
   std::int32_t ierr = 0;
   cov_->COVSECT(idbg, ireq, p, ithr, icov, ierr);
   IER |= common::ErrorLevel(ierr);
-  if (ierr > 0) return;
+  if (ierr > 0) {
+    progress_.failed(ipass, ireq);
+    return;
+  }
 
   // 5, 6: the heading and the covariance entry: XSREC from SIGU, the rows of
   // GCOV when the section was complete; record 4 rewritten last.

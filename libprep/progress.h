@@ -15,12 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/io/io.h"
 #include "libprep/kelodims.h"
 #include "libprep/requests.h"
-
-namespace io {
-class Units;
-}  // namespace io
 
 namespace kelo {
 
@@ -48,15 +45,27 @@ class Banner {
 
 // The progress screen module: PROGMAP draws and updates the map, TICKER
 // shows the "WORKING..." text between units of long work.
+//
+// The map is a page of 80 x 25 drawn at explicit cursor positions, and only
+// on a terminal that holds it (io::ScreenForm). Everywhere else (a smaller
+// terminal, a pipe or a log file, and the listing shown on the console,
+// where no set-up is made) nothing of the page is drawn and no cursor
+// sequence written: the first update of each request in each pass writes
+// its pass row as the map would show it then, one plain line, and the
+// ticker stays silent.
+//
+// The marks: x and c while the cross section or the covariance matrix of a
+// request is made, X and C once made; a full stop where nothing was made in
+// the pass. A request whose step failed goes back to the full stop, and one
+// whose reaction has no covariance data ends with its cross section's X, so
+// that no lower-case mark ("under processing") is left when the work is
+// over.
 class ProgressMap {
  public:
   // The marks are blanks until the set-up puts a full stop at every request
   // (updates without a set-up, when the listing is on the console, show only
   // the marks they made).
-  ProgressMap(io::Units& units, const RequestList& requests) : units_(units), req_(requests) {
-    for (auto& row : marks_) row.fill(' ');
-    ruler_.fill(' ');
-  }
+  ProgressMap(io::Units& units, const RequestList& requests);
 
   // IPASS = 0: set-up for the request list's NREQ requests, TEXT the job
   // title (IREQ, KIND unused). IPASS = 1, 2, 3 (any other value counts as
@@ -67,6 +76,17 @@ class ProgressMap {
   // 10 seconds passed since the last display (or the last update).
   void TICKER();
 
+  // The step of request ireq in pass ipass ended with an error: nothing of
+  // it was made, and its mark is the full stop again.
+  void failed(int ipass, int ireq);
+  // The request's reaction has no covariance data: its entry is the cross
+  // section alone, and its mark the finished cross section's X.
+  void without_covariance(int ipass, int ireq);
+  // The passes are over: the map goes down (the cursor below it), or, where
+  // plain lines stand in for it, the three rows with their last marks are
+  // written. Nothing without a set-up.
+  void finish();
+
   // The mark of request ireq (1 .. 50) in pass ipass (1 .. 3).
   char mark(int ipass, int ireq) const {
     return marks_[static_cast<std::size_t>(ipass - 1)][static_cast<std::size_t>(ireq - 1)];
@@ -75,15 +95,24 @@ class ProgressMap {
   int ITICK() const { return itick_; }
   float TLAST() const { return tlast_; }
   const std::string& CURSOR() const { return cursor_; }
+  // The map is drawn on the screen (a set-up on a terminal of 80 x 25 or
+  // more, nothing else written on the console since).
+  bool drawn() const { return form_.live(); }
 
  private:
-  void write_row(int ipass, int count);
+  // The pass's row with its first count marks: on the map, or as a plain line.
+  void show_row(int ipass, int count);
+  void settle(int ipass, int ireq, char m);
   io::Units& units_;
   const RequestList& req_;
+  io::ScreenForm form_;
   std::array<std::array<char, kProgMarks>, kPasses> marks_{};
+  std::array<std::array<bool, kProgMarks>, kPasses> told_{};  // plain line written
   std::array<char, kProgMarks> ruler_{};
+  bool set_up_ = false;
   std::int32_t ncol_ = 0;
   std::string cursor_;  // empty until the first update
+  int park_row_ = 0;    // the row of CURSOR
   float tlast_ = 0.0f;
   std::int32_t itick_ = 0;  // 0 when the program starts, -1 after set-up
 };

@@ -52,6 +52,18 @@ struct DateTime {
   int year = 1995, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// What standard output is connected to: a terminal of a given size, or
+// something that is not a terminal (a pipe, a file), where no cursor
+// sequence may go.
+struct Terminal {
+  bool is_terminal = false;
+  int rows = 0, columns = 0;  // 0 when the terminal does not tell its size
+  // A form of rows x columns can be drawn at fixed cursor positions.
+  bool holds(int form_rows, int form_columns) const {
+    return is_terminal && rows >= form_rows && columns >= form_columns;
+  }
+};
+
 // Where a printer record goes.
 enum class PrinterMode {
   Auto,  // the print spooler (lpr) when it is on the PATH, else the file PRN.TXT
@@ -85,17 +97,20 @@ struct WriteFault {
 class System {
  public:
   // The real machine: std::cin, std::cout, local time, current directory,
-  // UTF-8 console output when the locale (LC_ALL, LC_CTYPE, LANG) says UTF-8.
+  // UTF-8 console output when the locale (LC_ALL, LC_CTYPE, LANG) says UTF-8,
+  // the terminal that standard output is (asked at each terminal() call, so
+  // that a window resized between runs of a form is seen).
   System();
   System(std::istream& keyboard, std::ostream& screen, std::function<DateTime()> clock,
          std::filesystem::path workdir, bool utf8_console = false,
-         PrinterMode printer = PrinterMode::File);
+         PrinterMode printer = PrinterMode::File, Terminal terminal = {});
 
   std::istream& keyboard() const { return *keyboard_; }
   std::ostream& screen() const { return *screen_; }
   DateTime now() const { return clock_(); }
   bool utf8_console() const { return utf8_; }
   PrinterMode printer_mode() const { return printer_; }
+  Terminal terminal() const;
   const std::filesystem::path& workdir() const { return workdir_; }
 
   // A file name as typed (trailing blanks dropped) made into a path: relative
@@ -123,8 +138,46 @@ class System {
   std::filesystem::path workdir_;
   bool utf8_;
   PrinterMode printer_;
+  bool real_terminal_ = false;  // the real machine: ask standard output
+  Terminal terminal_;
   std::shared_ptr<ConsoleState> console_;
   std::shared_ptr<WriteFault> fault_;
+};
+
+// A page of fixed size drawn on the console at explicit cursor positions,
+// row by row, so that nothing relies on the terminal wrapping a full line or
+// scrolls the page: every text is placed with its own cursor position and
+// cut at the page's right edge, and no line end is written while the page is
+// up. It is drawn only on a terminal that holds the whole page; elsewhere
+// open() writes nothing and the caller shows its news as plain records.
+//
+// The page stays up until another console record (a record on the screen
+// unit, a keyboard read, the end of the run) comes: that one starts on the
+// line below the page's last used row, and the page is then down for good
+// (live() turns false), since the text after it may have scrolled it.
+class ScreenForm {
+ public:
+  ScreenForm(const System& sys, int rows, int columns)
+      : sys_(sys), rows_(rows), columns_(columns) {}
+  ~ScreenForm();
+  ScreenForm(const ScreenForm&) = delete;
+  ScreenForm& operator=(const ScreenForm&) = delete;
+
+  // Clears the screen and puts the page up when the console's terminal holds
+  // it; false, with nothing written, otherwise.
+  bool open();
+  // The page is up and no other console output came since.
+  bool live() const;
+  // Text (code page 437 bytes, no control characters) from row, column; what
+  // passes the right edge is cut, a row or column outside the page drops it.
+  // Does nothing when the page is not live.
+  void put(int row, int column, std::string_view text);
+  // Leaves the cursor at row, column (within the page).
+  void park(int row, int column);
+
+ private:
+  const System& sys_;
+  int rows_, columns_;
 };
 
 // Device names that open devices rather than files (compared case-blind,

@@ -21,6 +21,10 @@ enum class LineState : std::uint8_t {
 
 struct ConsoleState {
   LineState line = LineState::Fresh;
+  // The screen form that is up (null when none): the cursor stands inside
+  // it, and the lowest row it has written.
+  const ScreenForm* form = nullptr;
+  int form_bottom = 0;
 };
 
 namespace detail {
@@ -35,6 +39,11 @@ std::string_view cp437_utf8(unsigned char byte);
 // record (or the close) asks for it, so that "+" can go back over the line.
 LineState carriage_control(std::string& out, LineState state, std::string_view record, bool open,
                            bool utf8);
+
+// Takes down the screen form that is up, if any: the cursor goes to the
+// form's lowest written row, whose line end is then owed, so that the next
+// console record starts below the form.
+void leave_form(const System& sys);
 
 // Upper-case text of errno for failure messages.
 std::string errno_text(int err);

@@ -1,5 +1,8 @@
 // The machine as the programs see it, the failure types and the helpers that
 // every unit kind shares.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -99,17 +102,33 @@ System::System()
       workdir_(std::filesystem::current_path()),
       utf8_(locale_says_utf8()),
       printer_(PrinterMode::Auto),
+      real_terminal_(true),
       console_(std::make_shared<ConsoleState>()) {}
 
 System::System(std::istream& keyboard, std::ostream& screen, std::function<DateTime()> clock,
-               std::filesystem::path workdir, bool utf8_console, PrinterMode printer)
+               std::filesystem::path workdir, bool utf8_console, PrinterMode printer,
+               Terminal terminal)
     : keyboard_(&keyboard),
       screen_(&screen),
       clock_(std::move(clock)),
       workdir_(std::move(workdir)),
       utf8_(utf8_console),
       printer_(printer),
+      terminal_(terminal),
       console_(std::make_shared<ConsoleState>()) {}
+
+Terminal System::terminal() const {
+  if (!real_terminal_) return terminal_;
+  Terminal t;
+  t.is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  if (!t.is_terminal) return t;
+  struct winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+    t.rows = ws.ws_row;
+    t.columns = ws.ws_col;
+  }
+  return t;
+}
 
 std::filesystem::path System::resolve(std::string_view name) const {
   std::filesystem::path p{std::string(detail::trim_right(name))};
@@ -131,6 +150,7 @@ void System::remove(std::string_view name) const {
 }
 
 void System::end_screen_line() const {
+  detail::leave_form(*this);
   if (console_->line != LineState::Fresh) {
     *screen_ << '\n';
     console_->line = LineState::Fresh;

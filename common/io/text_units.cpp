@@ -29,6 +29,7 @@ class ConsoleUnit final : public TextUnit {
   }
 
   void record(std::string_view text, bool open) override {
+    leave_form(sys_);
     ConsoleState& st = sys_.console_state();
     std::string out;
     st.line = carriage_control(out, st.line, text, open, sys_.utf8_console());
@@ -39,6 +40,7 @@ class ConsoleUnit final : public TextUnit {
   }
 
   bool next_line(std::string& line) override {
+    leave_form(sys_);
     ConsoleState& st = sys_.console_state();
     // A record ended normally puts the answer on the next line; a prompt
     // left open ('$') takes the answer after itself.

@@ -93,10 +93,11 @@ inline const char* small_tape_dir() {
 // A machine for one job: scripted keyboard, captured screen, a clock the test
 // sets, the working directory; units 0 (screen) and 5 (keyboard) connected.
 struct Job {
-  explicit Job(const std::string& keys = "", bool utf8 = false)
+  explicit Job(const std::string& keys = "", bool utf8 = false, io::Terminal terminal = {})
       : keyboard(keys),
         sys(
-            keyboard, screen, [this] { return now; }, tmp.path, utf8, io::PrinterMode::File),
+            keyboard, screen, [this] { return now; }, tmp.path, utf8, io::PrinterMode::File,
+            terminal),
         units(sys),
         log(common::KELO_ERRTABLE),
         dlg(units, log) {

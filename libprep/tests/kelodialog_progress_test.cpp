@@ -2,7 +2,13 @@
 // on a disk unit that keeps every byte, and once through the screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -10,6 +16,8 @@
 #include "libprep/progress.h"
 #include "libprep/requests.h"
 #include "libprep/tests/kelodialog_fixture.h"
+#include "libprep/tests/kelomain_support.h"
+#include "testsupport/terminal_screen.h"
 
 namespace {
 
@@ -160,35 +168,126 @@ kelo::RequestList requests(int nreq) {
 
 std::string bracket(int n) { return "\xC0" + rep(n, '\xC4') + "\xD9"; }
 
-TEST(KeloProgress, SetUpRecords) {
-  Recorded r;
-  const kelo::RequestList rl = requests(11);
-  kelo::ProgressMap pm(r.job.units, rl);
-  const std::string title = "JOB TITLE" + rep(71, ' ');
-  pm.PROGMAP(0, 0, 0, title);
-  const auto rec = r.take();
-  std::vector<std::string> expect = {" " + ESC + "[2J"};
-  for (auto line : kelo::kProgressWord) expect.push_back(rep(26, ' ') + std::string(line));
-  expect.push_back(" " + rep(80, '\xDC') + " " + title + " " + ESC + "[9H" + rep(80, '\xDF') + ESC +
-                   "[10;20H " + "         1 1        2 2        3 3        4 4        5 ");
-  expect.push_back(" User's request No:  1234567890 1234567890 1234567890 1234567890 1234567890");
-  expect.push_back(" " + ESC + "[12H Pass 1: covers     .......... .");
-  expect.push_back(" " + ESC + "[13H Pass 2: detectors  .......... .");
-  expect.push_back(" " + ESC + "[14H Pass 3: responses  .......... .");
-  expect.push_back(" " + ESC + "[16;17H xX  cross sections      cC  covariance matrices");
-  expect.push_back(rep(18, ' ') + "xc  under processing    XC  finished");
-  expect.push_back("");
-  expect.push_back("");
-  expect.push_back(rep(13, ' ') + bracket(6) + "  " + bracket(19) + "  " + bracket(0) + "  " +
-                   bracket(16) + "  " + bracket(4));
-  expect.push_back(rep(13, ' ') +
-                   "  name          geometry       cover   cover geometry   anisotropy");
-  expect.push_back(" " + rep(80, '\xDC'));
-  ASSERT_EQ(rec.size(), expect.size());
-  for (std::size_t i = 0; i < rec.size(); ++i) EXPECT_EQ(rec[i], expect[i]) << "record " << i + 1;
-  EXPECT_EQ(pm.NCOL(), 32);
-  EXPECT_EQ(pm.ITICK(), -1);
-  EXPECT_EQ(pm.CURSOR(), "");
+// The map as the layout places it on the screen: the title between the bars
+// of rows 7 and 9, the rulers on rows 10 and 11 with the digits from column
+// 21, the pass rows 12 to 14, the legend on rows 16 and 17 from column 18,
+// the processing line on row 19 over the brackets of row 20, the field names
+// on row 21 and a bar on row 22.
+std::string pass_row(int pass, const std::string& marks) {
+  const char* labels[] = {" Pass 1: covers     ", " Pass 2: detectors  ",
+                          " Pass 3: responses  "};
+  std::string s = labels[pass - 1];
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    s += marks[i];
+    if (i % 10 == 9) s += ' ';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// One job's progress events: request 3 made in pass 1 and (cross section and
+// covariance) in pass 2; request 4 fails in pass 2; request 5 has no
+// covariance data; request 11 is a response of pass 3; the ticker runs; the
+// passes end.
+void scripted_run(Job& job, kelo::ProgressMap& pm) {
+  pm.PROGMAP(0, 0, 0, "JOB TITLE");
+  pm.PROGMAP(1, 3, 1, " ");
+  pm.PROGMAP(1, 3, 3, " ");
+  pm.PROGMAP(2, 3, 1, " ");
+  pm.PROGMAP(2, 3, 3, " ");
+  pm.PROGMAP(2, 3, 2, " ");
+  pm.TICKER();
+  pm.PROGMAP(2, 3, 3, " ");
+  pm.PROGMAP(2, 4, 1, " ");
+  pm.failed(2, 4);
+  pm.PROGMAP(2, 5, 2, " ");
+  pm.without_covariance(2, 5);
+  pm.PROGMAP(3, 11, 1, " ");
+  pm.PROGMAP(3, 11, 3, " ");
+  job.now.second = 30;
+  pm.TICKER();
+  pm.finish();
+  job.units.text(kelo::kUnitScreen).record(" THE END", false);
+}
+
+const std::string kFinal1 = "..X........";
+const std::string kFinal2 = "..C.X......";
+const std::string kFinal3 = "..........X";
+
+TEST(KeloProgress, MapOnEachTerminalSize) {
+  struct Case {
+    const char* name;
+    io::Terminal term;
+    int rows, columns;  // the screen the output is shown on
+    bool map;
+  };
+  const Case cases[] = {
+      {"80 x 24", {true, 24, 80}, 24, 80, false},
+      {"80 x 25", {true, 25, 80}, 25, 80, true},
+      {"100 x 40", {true, 40, 100}, 40, 100, true},
+      {"79 x 50", {true, 50, 79}, 50, 79, false},
+      {"size unknown", {true, 0, 0}, 25, 80, false},
+      {"not a terminal", {false, 0, 0}, 25, 80, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job("", false, c.term);
+    const kelo::RequestList rl = requests(11);
+    kelo::ProgressMap pm(job.units, rl);
+    scripted_run(job, pm);
+    testsupport::TerminalScreen scr(c.rows, c.columns, false);
+    scr.feed(job.screen.str());
+    EXPECT_EQ(scr.outside, 0);
+    EXPECT_EQ(scr.wraps, 0);
+    EXPECT_EQ(scr.unknown, 0);
+    if (!c.map) {
+      EXPECT_EQ(job.screen.str().find('\x1B'), std::string::npos);
+      // One line for each pass and request at its first event, then the rows
+      // as the passes left them.
+      EXPECT_EQ(job.screen.str(), pass_row(1, "..x") + "\n" + pass_row(2, "..x") + "\n" +
+                                      pass_row(2, "..Cx") + "\n" + pass_row(2, "..C.c") + "\n" +
+                                      pass_row(3, "..........x") + "\n" + pass_row(1, kFinal1) +
+                                      "\n" + pass_row(2, kFinal2) + "\n" +
+                                      pass_row(3, kFinal3) + "\nTHE END");
+      continue;
+    }
+    EXPECT_EQ(scr.scrolls, 0);
+    EXPECT_EQ(scr.row(1), "");
+    for (int r = 0; r < 5; ++r) {
+      EXPECT_EQ(scr.row(2 + r), rep(25, ' ') + std::string(kelo::kProgressWord[static_cast<std::size_t>(r)]));
+    }
+    EXPECT_EQ(scr.row(7), rep(80, '\xDC'));
+    EXPECT_EQ(scr.row(8), " JOB TITLE");
+    EXPECT_EQ(scr.row(9), rep(80, '\xDF'));
+    EXPECT_EQ(scr.row(10), rep(29, ' ') + "1 1        2 2        3 3        4 4        5");
+    EXPECT_EQ(scr.row(11), "User's request No:  1234567890 1234567890 1234567890 1234567890 1234567890");
+    EXPECT_EQ(scr.row(12), pass_row(1, kFinal1));
+    EXPECT_EQ(scr.row(13), pass_row(2, kFinal2));
+    EXPECT_EQ(scr.row(14), pass_row(3, kFinal3));
+    EXPECT_EQ(scr.row(15), "");
+    EXPECT_EQ(scr.row(16), rep(17, ' ') + "xX  cross sections      cC  covariance matrices");
+    EXPECT_EQ(scr.row(17), rep(17, ' ') + "xc  under processing    XC  finished");
+    EXPECT_EQ(scr.row(18), "");
+    EXPECT_EQ(scr.row(19), "Processing: R11       =  0.00E+00  0.00E+00      0.00E+00  0.00E+00  100.00");
+    EXPECT_EQ(scr.row(20), rep(12, ' ') + bracket(6) + "  " + bracket(19) + "  " + bracket(0) +
+                               "  " + bracket(16) + "  " + bracket(4));
+    // The name stands over its bracket, columns 13 to 20.
+    EXPECT_EQ(scr.row(19).substr(12, 8), "R11     ");
+    EXPECT_EQ(scr.row(21), rep(12, ' ') + "  name          geometry       cover   cover geometry   anisotropy");
+    EXPECT_EQ(scr.row(22), rep(80, '\xDC'));
+    EXPECT_EQ(scr.row(23), "");
+    // The ticker's second place, then the text after the map below it.
+    EXPECT_EQ(scr.row(24), rep(36, ' ') + "WORKING..." + rep(26, ' ') + ".");
+    EXPECT_EQ(scr.row(25), "THE END");
+    for (int r = 1; r <= c.rows; ++r) {
+      if (r > 25) {
+        EXPECT_EQ(scr.row(r), "") << "row " << r;
+      }
+      if (c.columns > 80) {
+        EXPECT_EQ(scr.at(r, 81, c.columns - 80), rep(c.columns - 80, ' ')) << "row " << r;
+      }
+    }
+  }
 }
 
 TEST(KeloProgress, ParkingColumn) {
@@ -196,44 +295,23 @@ TEST(KeloProgress, ParkingColumn) {
     int nreq, ncol;
   };
   for (const Case c : {Case{10, 31}, Case{11, 32}, Case{50, 75}, Case{1, 21}, Case{0, 20}}) {
-    Recorded r;
+    Job job("", false, {true, 25, 80});
     const kelo::RequestList rl = requests(c.nreq);
-    kelo::ProgressMap pm(r.job.units, rl);
+    kelo::ProgressMap pm(job.units, rl);
     pm.PROGMAP(0, 0, 0, "T");
     EXPECT_EQ(pm.NCOL(), c.ncol) << c.nreq;
-    if (c.nreq == 10) {
-      EXPECT_EQ(r.take()[8], " " + ESC + "[12H Pass 1: covers     ..........");
-    }
-    if (c.nreq == 50) {
-      EXPECT_EQ(r.take()[9], " " + ESC +
-                                 "[13H Pass 2: detectors  .......... .......... "
-                                 ".......... .......... ..........");
-    }
+    if (c.nreq == 0) continue;
+    pm.PROGMAP(2, c.nreq, 1, " ");
+    testsupport::TerminalScreen scr(25, 80, false);
+    scr.feed(job.screen.str());
+    // Parked in the pass row at column NCOL.
+    EXPECT_EQ(scr.cursor_row(), 13);
+    EXPECT_EQ(scr.cursor_column(), c.ncol);
   }
 }
-
-TEST(KeloProgress, UpdateRecords) {
-  Recorded r;
-  const kelo::RequestList rl = requests(11);
-  kelo::ProgressMap pm(r.job.units, rl);
-  pm.PROGMAP(0, 0, 0, "T");
-  r.take();
-  pm.PROGMAP(2, 3, 1, " ");
-  const std::vector<std::string> expect = {
-      " " + ESC + "[19HProcessing: AU197G    @  1.50E-03  1.00E-02  CD  2.50E-02  5.00E-02  100.00",
-      " " + ESC + "[13H Pass 2: detectors  ..x",
-      " " + ESC + "[13;32H",
-  };
-  EXPECT_EQ(r.take(), expect);
-  EXPECT_EQ(pm.CURSOR(), ESC + "[13;32H");
-  // A detector without cover, zero sizes, request 11 in pass 3.
-  pm.PROGMAP(3, 11, 2, " ");
-  const auto rec = r.take();
-  ASSERT_EQ(rec.size(), 3u);
-  EXPECT_EQ(rec[0].substr(6, 23), "Processing: R11" + rep(7, ' ') + "=");
-  EXPECT_EQ(rec[1], " " + ESC + "[14H Pass 3: responses  .......... X");
-  EXPECT_EQ(rec[2], " " + ESC + "[14;32H");
-}
+// Besides the events 1 to 3 (and others) of PROGMAP, the end of a step:
+constexpr int kFailed = 100;        // failed()
+constexpr int kNoCovariance = 101;  // without_covariance()
 
 TEST(KeloProgress, MarksByPassAndEvent) {
   struct Case {
@@ -247,14 +325,33 @@ TEST(KeloProgress, MarksByPassAndEvent) {
       {2, {2, 1}, 2, 'x'}, {2, {5}, 2, 'x'},    {1, {1}, 1, 'x'}, {1, {2}, 1, 'x'},
       {1, {3}, 1, 'X'},    {3, {1}, 3, 'x'},    {3, {2}, 3, 'X'}, {3, {3}, 3, 'X'},
       {3, {2, 1}, 3, 'x'}, {0, {}, 1, '.'},     {7, {3}, 1, 'X'}, {-1, {1}, 1, 'x'},
+      // A failed step leaves nothing made: the full stop, whatever came
+      // before in the pass.
+      {1, {1, kFailed}, 1, '.'},
+      {2, {1, kFailed}, 2, '.'},
+      {2, {1, 3, 2, kFailed}, 2, '.'},
+      {2, {2, kFailed}, 2, '.'},
+      // No covariance data: the cross section made, and nothing left "under
+      // processing", whether it was made in this pass or came from the cache.
+      {2, {1, 3, 2, kNoCovariance}, 2, 'X'},
+      {2, {2, kNoCovariance}, 2, 'X'},
+      {7, {1, kFailed}, 1, '.'},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "pass " << c.pass);
+    SCOPED_TRACE(::testing::Message() << "pass " << c.pass << ", " << c.kinds.size() << " events");
     Recorded r;
     const kelo::RequestList rl = requests(5);
     kelo::ProgressMap pm(r.job.units, rl);
     pm.PROGMAP(0, 0, 0, "T");
-    for (int k : c.kinds) pm.PROGMAP(c.pass, 4, k, " ");
+    for (int k : c.kinds) {
+      if (k == kFailed) {
+        pm.failed(c.pass, 4);
+      } else if (k == kNoCovariance) {
+        pm.without_covariance(c.pass, 4);
+      } else {
+        pm.PROGMAP(c.pass, 4, k, " ");
+      }
+    }
     EXPECT_EQ(pm.mark(c.row, 4), c.mark);
     for (int p = 1; p <= 3; ++p) {
       EXPECT_EQ(pm.mark(p, 3), '.');  // other requests keep their marks
@@ -266,65 +363,86 @@ TEST(KeloProgress, MarksByPassAndEvent) {
 }
 
 TEST(KeloProgress, TickerPlacesAndPauses) {
-  Recorded r;
+  Job job("", false, {true, 25, 80});
   const kelo::RequestList rl = requests(11);
-  kelo::ProgressMap pm(r.job.units, rl);
-  r.job.now = {1995, 3, 7, 9, 5, 0};
+  kelo::ProgressMap pm(job.units, rl);
+  job.now = {1995, 3, 7, 9, 5, 0};
   pm.PROGMAP(0, 0, 0, "T");
   pm.PROGMAP(1, 1, 1, " ");
-  r.take();
-  const std::string row = " " + ESC + "[24;1H ";
-  const std::string park = " " + ESC + "[12;32H";
+  // Columns 1 to 73 of row 24: each place blanks the one before.
   const std::vector<std::string> places = {
-      row + rep(10, ' ') + "WORKING..." + rep(51, ' ') + ".",
-      row + rep(35, ' ') + "WORKING..." + rep(26, ' ') + ".",
-      row + rep(62, ' ') + "WORKING...",
+      rep(11, ' ') + "WORKING..." + rep(51, ' ') + ".",
+      rep(36, ' ') + "WORKING..." + rep(26, ' ') + ".",
+      rep(63, ' ') + "WORKING...",
   };
-  for (const auto& p : places) EXPECT_EQ(p.size(), 1u + 8 + 72);  // columns 1 to 73 of the screen
+  for (const auto& p : places) EXPECT_EQ(p.size(), 73u);
+  const std::string row24 = ESC + "[24;1H";
+  const std::string park = ESC + "[12;32H";
   // Called once a second: shown at 0 s (first call after an update) and then
-  // every 11 s, through the three places.
-  std::vector<std::string> expect;
+  // every 11 s, through the three places, the cursor parked again each time.
+  std::string expect;
+  std::size_t seen = job.screen.str().size();
   for (int s = 0; s <= 44; ++s) {
-    r.job.now.second = s % 60;
-    r.job.now.minute = 5 + s / 60;
+    job.now.second = s % 60;
+    job.now.minute = 5 + s / 60;
     pm.TICKER();
-    if (s % 11 == 0) {
-      expect.push_back(places[static_cast<std::size_t>((s / 11) % 3)]);
-      expect.push_back(park);
-    }
+    if (s % 11 == 0) expect += row24 + places[static_cast<std::size_t>((s / 11) % 3)] + park;
   }
-  EXPECT_EQ(r.take(), expect);
+  EXPECT_EQ(job.screen.str().substr(seen), expect);
   // An update makes the next call show at once.
   pm.PROGMAP(1, 2, 3, " ");
-  r.take();
-  r.job.now.second = 45;
+  seen = job.screen.str().size();
+  job.now.second = 45;
   pm.TICKER();
-  EXPECT_EQ(r.take(), (std::vector<std::string>{places[2], park}));
+  EXPECT_EQ(job.screen.str().substr(seen), row24 + places[2] + park);
+  testsupport::TerminalScreen scr(25, 80, false);
+  scr.feed(job.screen.str());
+  EXPECT_EQ(scr.row(24), places[2]);
+  EXPECT_EQ(scr.outside + scr.wraps + scr.scrolls + scr.unknown, 0);
+}
+
+TEST(KeloProgress, TickerKeepsTimeButWritesNothingWithoutTheMap) {
+  for (const io::Terminal term : {io::Terminal{true, 24, 80}, io::Terminal{false, 0, 0}}) {
+    Job job("", false, term);
+    const kelo::RequestList rl = requests(3);
+    kelo::ProgressMap pm(job.units, rl);
+    pm.PROGMAP(0, 0, 0, "T");
+    pm.PROGMAP(1, 1, 1, " ");
+    const std::string before = job.screen.str();
+    for (int s = 0; s <= 20; ++s) {
+      job.now.second = s;
+      pm.TICKER();
+    }
+    EXPECT_EQ(job.screen.str(), before);
+    // Two displays (at 0 s and 11 s) that were not shown.
+    EXPECT_EQ(pm.TLAST(), static_cast<float>((9 * 60 + 5) * 60 + 11));
+    EXPECT_EQ(pm.ITICK(), 1);
+  }
 }
 
 TEST(KeloProgress, TickerSilentAcrossMidnight) {
-  Recorded r;
+  Job job("", false, {true, 25, 80});
   const kelo::RequestList rl = requests(3);
-  kelo::ProgressMap pm(r.job.units, rl);
+  kelo::ProgressMap pm(job.units, rl);
   pm.PROGMAP(0, 0, 0, "T");
-  r.job.now = {1995, 3, 7, 23, 59, 55};
+  job.now = {1995, 3, 7, 23, 59, 55};
   pm.PROGMAP(1, 1, 1, " ");
   pm.TICKER();
-  r.take();
   EXPECT_EQ(pm.TLAST(), 86395.0f);
-  r.job.now = {1995, 3, 8, 0, 0, 30};
+  std::size_t seen = job.screen.str().size();
+  job.now = {1995, 3, 8, 0, 0, 30};
   pm.TICKER();
-  r.job.now = {1995, 3, 8, 0, 5, 0};
+  job.now = {1995, 3, 8, 0, 5, 0};
   pm.TICKER();
-  EXPECT_TRUE(r.take().empty());
+  EXPECT_EQ(job.screen.str().size(), seen);
   pm.PROGMAP(1, 2, 1, " ");
-  r.take();
+  seen = job.screen.str().size();
   pm.TICKER();
-  EXPECT_EQ(r.take().size(), 2u);
+  EXPECT_NE(job.screen.str().find("WORKING...", seen), std::string::npos);
 }
 
 TEST(KeloProgress, ScreenShowsCodePage437AsUtf8) {
-  Job job("", true);
+  Job job("", true, {true, 25, 80});
   const kelo::RequestList rl = requests(2);
   kelo::ProgressMap pm(job.units, rl);
   pm.PROGMAP(0, 0, 0, "T");
@@ -334,15 +452,180 @@ TEST(KeloProgress, ScreenShowsCodePage437AsUtf8) {
     lower += "\u2584";
     upper += "\u2580";
   }
-  EXPECT_EQ(s.substr(0, 4), ESC + "[2J");
-  EXPECT_NE(s.find("\n" + lower + " T " + ESC + "[9H" + upper + ESC + "[10;20H "),
-            std::string::npos);
-  const std::string brackets = "\n" + rep(12, ' ') + "\u2514" +
-                               std::string("\u2500\u2500\u2500\u2500\u2500\u2500") +
-                               "\u2518  \u2514";
-  EXPECT_NE(s.find(brackets), std::string::npos);
-  EXPECT_EQ(s.substr(s.size() - lower.size() - 1), "\n" + lower);
+  testsupport::TerminalScreen scr(25, 80, true);
+  scr.feed(s);
+  EXPECT_EQ(scr.wraps + scr.scrolls + scr.outside + scr.unknown, 0);
+  EXPECT_EQ(scr.row(7), lower);
+  EXPECT_EQ(scr.row(9), upper);
+  EXPECT_EQ(scr.at(20, 13, 8), "\u2514\u2500\u2500\u2500\u2500\u2500\u2500\u2518");
+  EXPECT_EQ(scr.row(22), lower);
   EXPECT_EQ(s.find('\xDC'), std::string::npos);  // no raw code page 437 byte left
+}
+
+// The listing on the console: no set-up, and no cursor sequence goes into
+// the listing; each pass and request still shows one line.
+TEST(KeloProgress, UpdatesWithoutSetUpArePlainLines) {
+  Job job("", false, {true, 50, 132});
+  const kelo::RequestList rl = requests(4);
+  kelo::ProgressMap pm(job.units, rl);
+  pm.PROGMAP(2, 2, 1, " ");
+  pm.PROGMAP(2, 2, 3, " ");
+  pm.PROGMAP(2, 2, 2, " ");
+  job.now.second = 40;
+  pm.TICKER();
+  pm.PROGMAP(2, 3, 1, " ");
+  pm.finish();
+  EXPECT_FALSE(pm.drawn());
+  EXPECT_EQ(job.screen.str(), " Pass 2: detectors   x\n Pass 2: detectors   cx");
+}
+
+// Text on the console after the map starts below it, and the map does not
+// come back over that text.
+TEST(KeloProgress, ConsoleTextAfterTheMapGoesBelowIt) {
+  Job job("", false, {true, 30, 80});
+  const kelo::RequestList rl = requests(11);
+  kelo::ProgressMap pm(job.units, rl);
+  pm.PROGMAP(0, 0, 0, "T");
+  pm.PROGMAP(2, 1, 1, " ");
+  EXPECT_TRUE(pm.drawn());
+  job.units.text(kelo::kUnitScreen).record(" I/O FAILURE ON UNIT 9", false);
+  EXPECT_FALSE(pm.drawn());
+  const std::size_t seen = job.screen.str().size();
+  pm.PROGMAP(2, 2, 1, " ");
+  job.now.second = 50;
+  pm.TICKER();
+  EXPECT_EQ(job.screen.str().substr(seen), "\n Pass 2: detectors  xx");
+  testsupport::TerminalScreen scr(30, 80, false);
+  scr.feed(job.screen.str());
+  EXPECT_EQ(scr.row(13), pass_row(2, "x.........."));
+  EXPECT_EQ(scr.row(22), rep(80, '\xDC'));
+  EXPECT_EQ(scr.row(23), "I/O FAILURE ON UNIT 9");
+  EXPECT_EQ(scr.row(24), pass_row(2, "xx"));
+  EXPECT_EQ(scr.scrolls + scr.wraps + scr.outside, 0);
+}
+
+// ---------------------------------------------------------------------------
+// A whole run of the program in a terminal: tmux gives it a pane of a given
+// size, and the pane's whole history is read back once the program ended.
+
+using kelodialog_test::slurp;
+using kelodialog_test::spit;
+
+std::string command_output(const std::string& cmd) {
+  std::string out;
+  if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> r;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    r.push_back(line);
+  }
+  return r;
+}
+
+// The pane's history and screen after the program in dir ran to its end
+// with its answers from keyboard.txt, on a terminal of columns x rows.
+std::string run_in_tmux(const std::filesystem::path& dir, int columns, int rows) {
+  const std::string sock = "kelo-progress-" + std::to_string(::getpid());
+  const std::string tmux = "tmux -u -L " + sock + " -f " + (dir / "tmux.conf").string();
+  spit(dir / "tmux.conf", "set -g remain-on-exit on\nset -g history-limit 20000\n");
+  const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" PROGRAM_FILE
+                          "' < keyboard.txt";
+  std::system((tmux + " new-session -d -s kelo -x " + std::to_string(columns) + " -y " +
+               std::to_string(rows) + " \"" + cmd + "\" >/dev/null 2>&1")
+                  .c_str());
+  for (int i = 0; i < 300; ++i) {
+    if (command_output(tmux + " display -p -t kelo '#{pane_dead}' 2>/dev/null") == "1\n") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string screen = command_output(tmux + " capture-pane -p -S - -E - -t kelo 2>/dev/null");
+  std::system((tmux + " kill-server >/dev/null 2>&1").c_str());
+  return screen;
+}
+
+bool lower_case_mark(const std::string& row) {
+  return row.size() > 20 && row.substr(20).find_first_of("xc") != std::string::npos;
+}
+
+TEST(KeloProgress, WholeRunInATerminal) {
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::filesystem::path golden = std::filesystem::path(GOLDEN_DIR) / "kelo" / "all_kinds";
+  kelodialog_test::TempDir tmp;
+  spit(tmp.path / "MASTER.DAT", kelomain_test::master_from_text(slurp(golden / "master.txt")));
+  spit(tmp.path / "JOB.DAT", slurp(golden / "in" / "JOB.DAT"));
+  spit(tmp.path / "keyboard.txt", slurp(golden / "keyboard.txt"));
+  const std::string title = " EVERY KIND OF REQUEST";
+  const char* keep = std::getenv("KELO_TMUX_SCREENS");  // where to leave the screens read
+
+  for (const int rows : {24, 25}) {
+    SCOPED_TRACE(::testing::Message() << "80 x " << rows);
+    std::filesystem::remove(tmp.path / "JOB.XSL");
+    std::filesystem::remove(tmp.path / "JOB.PRN");
+    const std::string screen = run_in_tmux(tmp.path, 80, rows);
+    if (keep != nullptr) {
+      spit(std::filesystem::path(keep) / ("tmux-80x" + std::to_string(rows) + ".txt"), screen);
+    }
+    const std::vector<std::string> lines = lines_of(screen);
+    ASSERT_NE(std::find(lines.begin(), lines.end(), "Return code 3"), lines.end()) << screen;
+    std::vector<std::size_t> ruler, pass2, processing;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("User's request No:", 0) == 0) ruler.push_back(i);
+      if (lines[i].rfind(" Pass 2: detectors", 0) == 0) pass2.push_back(i);
+      if (lines[i].find("Processing:") != std::string::npos) processing.push_back(i);
+    }
+    if (rows == 25) {
+      // The map once, whole, each row where the layout puts it, the marks
+      // as the passes left them.
+      ASSERT_EQ(ruler.size(), 1u) << screen;
+      const std::size_t r = ruler[0];  // row 11
+      ASSERT_GT(r, 10u);
+      EXPECT_EQ(lines[r - 3], title);
+      EXPECT_EQ(lines[r - 1], rep(29, ' ') + "1 1        2 2        3 3        4 4        5");
+      EXPECT_EQ(lines[r - 10], "");  // the cleared row 1, then the word on rows 2 to 6
+      EXPECT_EQ(lines[r - 9], rep(25, ' ') + std::string(kelo::kProgressWord[0]));
+      EXPECT_EQ(lines[r - 5], rep(25, ' ') + std::string(kelo::kProgressWord[4]));
+      EXPECT_EQ(lines[r + 1], " Pass 1: covers     XX........ .......... ....");
+      EXPECT_EQ(lines[r + 2], " Pass 2: detectors  XXXXX.XXXX XXXX.....X ....");
+      EXPECT_EQ(lines[r + 3], " Pass 3: responses  .......... ....XXXXX. XX..");
+      EXPECT_EQ(lines[r + 5], rep(17, ' ') + "xX  cross sections      cC  covariance matrices");
+      EXPECT_EQ(lines[r + 6], rep(17, ' ') + "xc  under processing    XC  finished");
+      EXPECT_EQ(lines[r + 8].rfind("Processing: >1.0", 0), 0u) << lines[r + 8];
+      EXPECT_EQ(processing, std::vector<std::size_t>{r + 8});
+      EXPECT_EQ(lines[r + 10], rep(12, ' ') +
+                                   "  name          geometry       cover   cover geometry   anisotropy");
+      EXPECT_EQ(pass2, std::vector<std::size_t>{r + 2});
+    } else {
+      // No map: one plain line per pass and request, then the rows as the
+      // passes left them.
+      EXPECT_TRUE(ruler.empty()) << screen;
+      EXPECT_TRUE(processing.empty()) << screen;
+      ASSERT_FALSE(pass2.empty());
+      EXPECT_EQ(lines[pass2.front()], " Pass 2: detectors  x");
+      EXPECT_EQ(lines[pass2.back()], " Pass 2: detectors  XXXXX.XXXX XXXX.....X ....");
+      EXPECT_EQ(lines[pass2.back() - 1], " Pass 1: covers     XX........ .......... ....");
+      EXPECT_EQ(lines[pass2.back() + 1], " Pass 3: responses  .......... ....XXXXX. XX..");
+      EXPECT_FALSE(lower_case_mark(lines[pass2.back()]));
+    }
+  }
+
+  // Into a file: not one escape byte.
+  std::filesystem::remove(tmp.path / "JOB.XSL");
+  std::filesystem::remove(tmp.path / "JOB.PRN");
+  const std::string cmd = "cd '" + tmp.path.string() + "' && '" PROGRAM_FILE
+                          "' < keyboard.txt > console.txt 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 3);
+  const std::string log = slurp(tmp.path / "console.txt");
+  EXPECT_NE(log.find(" Pass 3: responses  .......... ....XXXXX. XX.."), std::string::npos);
+  EXPECT_EQ(log.find('\x1B'), std::string::npos);
 }
 
 }  // namespace

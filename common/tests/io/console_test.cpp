@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io_test_support.h"
+#include "testsupport/terminal_screen.h"
 
 namespace {
 
@@ -182,6 +183,109 @@ TEST(Guarded, FailureAfterPromptAndOpenLine) {
   EXPECT_EQ(m2.screen.str(), "Return code 2\n");
   units2.close(6);
   EXPECT_EQ(m2.screen.str(), "Return code 2\n");  // ended once only
+}
+
+// A page of 80 x 25 at fixed places: drawn only where the terminal holds it,
+// never past its edges, never scrolled; elsewhere not a byte of it.
+TEST(ScreenForm, OnEachTerminalSize) {
+  struct Case {
+    const char* name;
+    io::Terminal term;
+    int rows, columns;  // the screen the output is shown on
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"80 x 24", {true, 24, 80}, 24, 80, false},
+      {"80 x 25", {true, 25, 80}, 25, 80, true},
+      {"100 x 40", {true, 40, 100}, 40, 100, true},
+      {"25 rows, 79 columns", {true, 25, 79}, 25, 79, false},
+      {"size unknown", {true, 0, 0}, 25, 80, false},
+      {"not a terminal", {false, 0, 0}, 25, 80, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream keys;
+    std::ostringstream screen;
+    const io::System sys(keys, screen, [] { return io::DateTime{}; }, ".", false,
+                         io::PrinterMode::File, c.term);
+    io::Units units(sys);
+    units.connect_screen(0);
+    units.text(0).record(" BEFORE", false);
+    {
+      io::ScreenForm form(sys, 25, 80);
+      EXPECT_EQ(form.open(), c.drawn);
+      EXPECT_EQ(form.live(), c.drawn);
+      form.put(2, 1, "FIRST");
+      form.put(3, 75, "0123456789");      // cut at column 80
+      form.put(4, 1, "A\x1B[2JB\tC\n");   // control bytes shown as blanks
+      form.put(25, 1, std::string(80, '='));  // the whole last row
+      form.put(26, 1, "BELOW");           // outside the page: dropped
+      form.put(5, 81, "RIGHT");
+      form.put(0, 1, "ABOVE");
+      form.park(40, 100);                 // kept within the page
+      units.text(0).record(" AFTER", false);
+      EXPECT_FALSE(form.live());
+      form.put(6, 1, "LATE");             // the page is down: nothing
+    }
+    const std::string out = screen.str();
+    testsupport::TerminalScreen scr(c.rows, c.columns, false);
+    scr.feed(out);
+    EXPECT_EQ(scr.outside, 0);
+    EXPECT_EQ(scr.unknown, 0);
+    if (!c.drawn) {
+      EXPECT_EQ(out, "BEFORE\nAFTER");
+      continue;
+    }
+    EXPECT_EQ(scr.wraps, 0);
+    // The text after the page goes below its lowest row: on a terminal just
+    // as tall, by scrolling the whole page up one line.
+    const int shift = c.rows == 25 ? 1 : 0;
+    EXPECT_EQ(scr.scrolls, shift);
+    EXPECT_EQ(scr.row(2 - shift), "FIRST");
+    EXPECT_EQ(scr.row(3 - shift), std::string(74, ' ') + "012345");
+    EXPECT_EQ(scr.row(4 - shift), "A [2JB C");
+    EXPECT_EQ(scr.row(5 - shift), "");
+    EXPECT_EQ(scr.row(6 - shift), "");
+    EXPECT_EQ(scr.row(25 - shift), std::string(80, '='));
+    EXPECT_EQ(scr.row(26 - shift), "AFTER");
+    EXPECT_EQ(out.find("BELOW"), std::string::npos);
+    EXPECT_EQ(out.find("RIGHT"), std::string::npos);
+    EXPECT_EQ(out.find("ABOVE"), std::string::npos);
+    EXPECT_EQ(out.find("LATE"), std::string::npos);
+  }
+}
+
+// The end of the run (guarded) and a keyboard read also leave the page.
+TEST(ScreenForm, FailureAndKeyboardStartBelowThePage) {
+  for (const bool read : {false, true}) {
+    SCOPED_TRACE(read ? "keyboard read" : "failure");
+    std::istringstream keys("ANSWER\n");
+    std::ostringstream screen;
+    const io::System sys(keys, screen, [] { return io::DateTime{}; }, ".", false,
+                         io::PrinterMode::File, {true, 30, 80});
+    io::ScreenForm form(sys, 25, 80);
+    const int rc = io::guarded(sys, [&] {
+      io::Units units(sys);
+      units.connect_screen(0);
+      EXPECT_TRUE(form.open());
+      form.put(10, 1, "ROW TEN");
+      form.park(3, 40);
+      if (read) {
+        std::string line;
+        units.text(0).next_line(line);
+        EXPECT_EQ(line, "ANSWER");
+        units.text(0).record(" NEXT", false);
+        return 0;
+      }
+      throw io::IoFailure("F.DAT", 9, "READ FAILED");
+    });
+    testsupport::TerminalScreen scr(30, 80, false);
+    scr.feed(screen.str());
+    EXPECT_EQ(scr.row(10), "ROW TEN");
+    EXPECT_EQ(scr.row(11), read ? "NEXT" : "I/O FAILURE ON UNIT 9, FILE F.DAT: READ FAILED");
+    EXPECT_EQ(scr.row(3), "");
+    EXPECT_EQ(rc, read ? 0 : 1);
+  }
 }
 
 }  // namespace
