@@ -363,7 +363,7 @@ class DiskTextUnit final : public TextUnit {
   // before, so that a failure of it is told as the failed write it is.
   void seek_for(Op op) {
     if (last_ != op) {
-      if (last_ == Op::Write) write_out("WRITE");
+      if (unflushed_) write_out("WRITE");
       if (::fseeko(f_, pos_, SEEK_SET) != 0) fail("POSITIONING FAILED: " + failure_reason(errno));
       last_ = op;
     }
@@ -376,6 +376,7 @@ class DiskTextUnit final : public TextUnit {
     if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) {
       broke("WRITE", failure_reason(errno));
     }
+    unflushed_ = true;
     pos_ += static_cast<std::int64_t>(bytes.size());
     if (pos_ > size_) size_ = pos_;
   }
@@ -384,6 +385,7 @@ class DiskTextUnit final : public TextUnit {
   void write_out(const char* what) {
     errno = 0;
     if (std::fflush(f_) != 0) broke(what, failure_reason(errno));
+    unflushed_ = false;
   }
 
   void intact() const {
@@ -413,7 +415,8 @@ class DiskTextUnit final : public TextUnit {
   bool tail_unterminated_ = false;
   const char* tail_end_ = "\r\n";  // what completes that last line
   Op last_ = Op::None;
-  std::string broken_;  // the failure that ended the output, if any
+  bool unflushed_ = false;  // bytes written that the C library may still hold
+  std::string broken_;      // the failure that ended the output, if any
 };
 
 }  // namespace
