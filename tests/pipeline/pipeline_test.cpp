@@ -32,6 +32,7 @@
 #include "example/master_gen.h"
 #include "libprep/kelo.h"
 #include "tests/pipeline/pipeline_files.h"
+#include "testsupport/bounded_memory.h"
 #include "testsupport/golden.h"
 #include "utils/libcards/libcards.h"
 #include "utils/resptab/resptab.h"
@@ -1020,6 +1021,99 @@ TEST(FullDisk, EveryProgramEndsWithTheFailureLine) {
     EXPECT_NE(tail.find(reason), std::string::npos) << tail;
     EXPECT_EQ(r.screen.find("Stop - Program terminated."), std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.find("Return code"), std::string::npos) << r.screen;
+  }
+}
+
+// Endless input under each text reader: the files of the example job as they
+// stand after its run, one input (or the keyboard) made an endless stream of
+// NUL bytes without a line end, and the program run again in a child whose
+// memory may grow by a bounded amount only. Each run ends with its own
+// refusal or with the failure line, never by running out of memory.
+TEST(EndlessInput, EveryReaderEndsInBoundedMemory) {
+  const JobRun& ex = job("Example");
+  ASSERT_TRUE(ex.error.empty()) << ex.error;
+  if (!fs::exists("/dev/zero") || !fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/zero or /dev/full on this machine";
+  }
+  const std::string too_long = "READ FAILED: A LINE LONGER THAN 1048576 BYTES";
+  const std::string keyboard_too_long = "READ FROM THE KEYBOARD: A LINE LONGER THAN 1048576 BYTES";
+  struct Case {
+    const char* program;
+    std::function<int(const io::System&)> run;
+    std::string keyboard;              // "" : the keyboard is /dev/zero
+    std::string input;                 // made a link to `device`
+    const char* device;
+    std::vector<std::string> removed;  // outputs of the earlier run taken away first
+    int rc;
+    std::string last_line;  // the end of the screen's last line
+  };
+  const std::vector<std::string> kelo_files = {"EXAMPLE.XSL", "EXAMPLE.PRN", "EXMASTER.DIR",
+                                               "KELO.SC1",    "KELO.SC2",    "KELO.SC3",
+                                               "KELO.SC4"};
+  std::vector<std::string> kelo_but_dir(kelo_files);
+  kelo_but_dir.erase(std::find(kelo_but_dir.begin(), kelo_but_dir.end(), "EXMASTER.DIR"));
+  const std::string kelo_keys = "EXMASTER\nEXAMPLE\nD\nY\n\n";
+  const std::string fluxad_keys = "EXAMPLE\nD\nY\n\n1\nY\n";
+  const std::vector<std::string> fluxad_files = {"EXAMPLE.OUT", "EXAMPLE.LPT"};
+  const std::vector<Case> cases = {
+      {"KELO", kelo_run, kelo_keys, "EXAMPLE.DAT", "/dev/zero", kelo_files, 1,
+       "FILE EXAMPLE.DAT: " + too_long},
+      {"KELO", kelo_run, kelo_keys, "EXMASTER.DIR", "/dev/zero", kelo_but_dir, 1,
+       "FILE EXMASTER.DIR: " + too_long},
+      {"KELO", kelo_run, "", "", "", kelo_files, 1, keyboard_too_long},
+      {"FLUXAD", fluxad::run, fluxad_keys, "EXAMPLE.DAT", "/dev/zero", fluxad_files, 1,
+       "FILE EXAMPLE.DAT: " + too_long},
+      {"FLUXAD", fluxad::run, "", "", "", fluxad_files, 1, keyboard_too_long},
+      {"RESPTAB", resptab::run, "EXAMPLE\nD\nY\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
+       "FILE EXAMPLE.OUT: " + too_long},
+      {"RESPTAB", resptab::run, "", "", "", {}, 1, keyboard_too_long},
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/zero", {}, 0,
+       "DOS OPEN ERROR, FILE=taskname.XSX"},
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/full", {}, 0,
+       "DOS OPEN ERROR, FILE=taskname.XSX"},
+      {"LIBCARDS", libcards::run, "", "", "", {}, 1, keyboard_too_long},
+#ifdef HAVE_PLOTIN
+      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
+       "FILE EXAMPLE.OUT: " + too_long},
+      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.DAT", "/dev/zero", {}, 1,
+       "FILE EXAMPLE.DAT: " + too_long},
+      {"PLOTIN", plotin::run, "", "", "", {}, 1, keyboard_too_long},
+#endif
+      {"SCRLIST", scrlist::run, "", "", "", {}, 1, keyboard_too_long},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " reading " +
+                 (c.input.empty() ? std::string("the keyboard") : c.input + " as " + c.device));
+    const fs::path dir = make_temp_dir("pipeline-endless");
+    workdirs().push_back(dir);
+    fs::copy(ex.dir, dir, fs::copy_options::recursive);
+    for (const std::string& r : c.removed) fs::remove(dir / r);
+    if (!c.input.empty()) {
+      fs::remove(dir / c.input);
+      fs::create_symlink(c.device, dir / c.input);
+    }
+    const fs::path screen_file = dir / "screen.txt";
+    const int rc = testsupport::with_bounded_memory([&] {
+      std::ifstream zero("/dev/zero", std::ios::binary);
+      std::istringstream typed(c.keyboard);
+      std::ostringstream screen;
+      int code = 0;
+      {
+        io::System sys(c.keyboard.empty() ? static_cast<std::istream&>(zero) : typed, screen,
+                       golden::fixed_clock, dir, false, io::PrinterMode::File);
+        code = c.run(sys);
+      }
+      std::ofstream(screen_file, std::ios::binary) << screen.str();
+      return code;
+    });
+    const std::string screen = read_file(screen_file);
+    EXPECT_EQ(rc, c.rc) << "(92: out of memory, 100+: a signal)\n" << screen;
+    std::string last = screen;
+    while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    EXPECT_GE(last.size(), c.last_line.size()) << screen;
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), c.last_line.size())), c.last_line)
+        << screen;
   }
 }
 

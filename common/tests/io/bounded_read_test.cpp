@@ -2,10 +2,6 @@
 // end: a deck or a card file that is /dev/zero, or a big file of NUL bytes
 // without a line end, must end with the failure line in bounded memory,
 // never by exhausting the memory.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,50 +10,18 @@
 #include <string>
 
 #include "io_test_support.h"
+#include "testsupport/bounded_memory.h"
 
 namespace {
 
 using io_test::failure_of;
 using io_test::Machine;
 using io_test::spit;
+using testsupport::with_bounded_memory;
 
 constexpr std::size_t kKept = io::TextUnit::kLineKept;
 const std::string kTooLong =
     "A LINE LONGER THAN " + std::to_string(io::TextUnit::kLineLimit) + " BYTES";
-
-// Runs f in a child process whose address space may grow by at most 64 MB
-// (more than the 1 MB a line may cost, far less than an endless line
-// would): the child's exit code, or 100 + the signal that ended it. Under
-// the address sanitizer, whose shadow memory no such limit allows, the
-// child runs without it.
-int with_bounded_memory(const std::function<int()>& f) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-#ifndef __SANITIZE_ADDRESS__
-    long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
-                         (rlim_t{64} << 20);
-    const rlimit rl{limit, limit};
-    if (pages <= 0 || ::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(90);
-#endif
-    int rc = 91;
-    try {
-      rc = f();
-    } catch (...) {
-      rc = 92;  // std::bad_alloc and the like: the memory ran out
-    }
-    ::_exit(rc);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFSIGNALED(status)) return 100 + WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
 
 struct LongLineCase {
   const char* what;
