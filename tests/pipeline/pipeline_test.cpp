@@ -1106,7 +1106,8 @@ TEST(EndlessInput, EveryReaderEndsInBoundedMemory) {
       std::ofstream(screen_file, std::ios::binary) << screen.str();
       return code;
     });
-    const std::string screen = read_file(screen_file);
+    // No screen: the child ended before it could save it.
+    const std::string screen = fs::exists(screen_file) ? read_file(screen_file) : "";
     EXPECT_EQ(rc, c.rc) << "(92: out of memory, 100+: a signal)\n" << screen;
     std::string last = screen;
     while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
