@@ -7,7 +7,10 @@
 // close raise the failure again, and no byte reaches the file after it.
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +206,30 @@ TEST(WriteFailure, DeferredWriteFailsAsAWrite) {
   std::string line;
   EXPECT_EQ(failure_of([&] { units.text(kUnit).next_line(line); }),
             "I/O FAILURE ON UNIT 9, FILE F.DAT: WRITE FAILED: NO SPACE LEFT ON DEVICE");
+}
+
+// A print spooler that takes the job and then refuses it has not printed
+// it: the close of the printer says so.
+TEST(WriteFailure, SpoolerThatRefusesTheJob) {
+  Machine m("", false, io::PrinterMode::Auto);
+  const auto bin = m.dir / "bin";
+  std::filesystem::create_directories(bin);
+  spit(bin / "lpr", "#!/bin/sh\ncat > /dev/null\nexit 3\n");
+  ASSERT_EQ(::chmod((bin / "lpr").c_str(), 0755), 0);
+  const char* old = std::getenv("PATH");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+  std::string failure;
+  {
+    io::Units units(m.sys);
+    units.open_printer(6);
+    units.text(6).record(" REFUSED", false);
+    failure = failure_of([&] { units.close(6); });
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(failure,
+            "I/O FAILURE ON UNIT 6, FILE PRN: CLOSE OF THE PRINTER FAILED: THE PRINT SPOOLER "
+            "ENDED WITH CODE 3");
 }
 
 }  // namespace
