@@ -202,8 +202,8 @@ class PrinterUnit final : public TextUnit {
 };
 
 // A disk text file. Records are written as they stand and ended by CR LF;
-// lines are read with LF or CR LF alike. The start of every record read or
-// written since the last rewind is kept for backspacing.
+// lines are read with LF or CR LF alike. Backspacing finds the start of the
+// line before the current position in the file.
 //
 // Every failure to write, flush, cut or close the file is raised where it
 // happens, with the reason the system gave, and leaves the unit broken: what
@@ -242,7 +242,6 @@ class DiskTextUnit final : public TextUnit {
     }
     if (tail_unterminated_ && !open_line_) put(tail_end_);  // the last line read had no line end
     tail_unterminated_ = false;
-    if (!open_line_) starts_.push_back(pos_);
     std::string buf(text);
     if (!open) buf += "\r\n";
     put(buf);
@@ -279,7 +278,6 @@ class DiskTextUnit final : public TextUnit {
       case LineRead::Line:
         break;
     }
-    starts_.push_back(start);
     return true;
   }
 
@@ -290,9 +288,8 @@ class DiskTextUnit final : public TextUnit {
       at_end_ = false;
       return;
     }
-    if (starts_.empty()) return;
-    pos_ = starts_.back();
-    starts_.pop_back();
+    if (pos_ == 0) return;
+    pos_ = line_start_before(pos_);
     tail_unterminated_ = false;
     last_ = Op::None;
   }
@@ -300,7 +297,6 @@ class DiskTextUnit final : public TextUnit {
   void rewind() override {
     end_open_line();
     pos_ = 0;
-    starts_.clear();
     at_end_ = false;
     tail_unterminated_ = false;
     last_ = Op::None;
@@ -397,6 +393,37 @@ class DiskTextUnit final : public TextUnit {
     fail(broken_);
   }
 
+  // The start of the line that ends at `end` (after its LF, or at the end
+  // of an unended last line): the byte after the LF before it, found in the
+  // file itself, so that backspacing costs no memory per line.
+  std::int64_t line_start_before(std::int64_t end) {
+    if (unflushed_) write_out("WRITE");
+    char buf[4096];
+    std::int64_t to = end;
+    bool first = true;
+    while (to > 0) {
+      const std::int64_t from = to > static_cast<std::int64_t>(sizeof buf)
+                                    ? to - static_cast<std::int64_t>(sizeof buf)
+                                    : 0;
+      const auto want = static_cast<std::size_t>(to - from);
+      errno = 0;
+      if (::pread(::fileno(f_), buf, want, static_cast<off_t>(from)) !=
+          static_cast<ssize_t>(want)) {
+        fail("BACKSPACE FAILED: " + failure_reason(errno));
+      }
+      std::size_t i = want;
+      // The line's own LF is not the one before it.
+      if (first && buf[i - 1] == '\n') --i;
+      first = false;
+      while (i > 0) {
+        if (buf[i - 1] == '\n') return from + static_cast<std::int64_t>(i);
+        --i;
+      }
+      to = from;
+    }
+    return 0;
+  }
+
   // A line left open by a '$' record is ended before anything else is done
   // with the file, so that the file stays a file of whole lines.
   void end_open_line() {
@@ -409,7 +436,6 @@ class DiskTextUnit final : public TextUnit {
   bool read_only_ = false;
   std::int64_t pos_ = 0;
   std::int64_t size_ = 0;
-  std::vector<std::int64_t> starts_;
   bool open_line_ = false;
   bool at_end_ = false;
   bool tail_unterminated_ = false;

@@ -84,6 +84,32 @@ TEST(BoundedRead, EndlessLinesFailInBoundedMemory) {
   }
 }
 
+// Ten million empty lines (a deck the scanner would pass over line by line):
+// read to the end and backspaced over in bounded memory, however many lines
+// the file holds.
+TEST(BoundedRead, ManyLinesInBoundedMemory) {
+  Machine m;
+  spit(m.file("EMPTY.DAT"), std::string(10'000'000, '\n') + "LAST\r\n");
+  const int rc = with_bounded_memory([&] {
+    io::Units units(m.sys);
+    units.open_text(8, "EMPTY.DAT", io::Status::Old);
+    io::TextUnit& t = units.text(8);
+    std::string line, last;
+    long n = 0;
+    while (t.next_line(line)) {
+      ++n;
+      last = line;
+    }
+    if (n != 10'000'001 || last != "LAST") return 1;
+    t.backspace();  // over the end
+    t.backspace();  // over LAST
+    t.backspace();  // over the last empty line
+    if (!t.next_line(line) || !line.empty() || !t.next_line(line) || line != "LAST") return 2;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "1, 2: another outcome, 92: the memory ran out, 100+: a signal";
+}
+
 TEST(BoundedRead, Keyboard) {
   // An overlong answer keeps its start; the next answer is read as typed.
   {
