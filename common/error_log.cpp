@@ -92,6 +92,9 @@ int ErrorLog::count(int k) const {
 int ErrorLog::ERRSUM(ErrorLevel ier, io::Units& units) {
   io::TextUnit& screen = units.text(kScreen);
   if (ier.value() == 0) {
+    // The end text tells the user that every file is complete: each is
+    // closed, and its close checked, before it.
+    units.close_files();
     layout::write(screen, "(\" Stop - Program terminated.\")");
     screen.flush();
     return 0;
@@ -108,6 +111,7 @@ int ErrorLog::ERRSUM(ErrorLevel ier, io::Units& units) {
   const int errclass = ier.value() / 10;
   if (errclass == 5 && table_.class5_notice) layout::write(listing, kClass5Notice);
   listing.flush();
+  units.close_files();
 
   if (errclass >= 1 && errclass <= 5) {
     layout::write(screen, "(\" Return code \",I1)", errclass);

@@ -57,7 +57,8 @@ class ErrorLog {
   // The summary. Level 0: the screen line "Stop - Program terminated." and
   // return code 0, nothing else written. Otherwise the heading and the rows
   // of the counted codes go to unit 6 when it is connected, else to the
-  // screen (unit 0), then, for a level of class 1 to 5, "Return code N" on
+  // screen (unit 0), then every unit but the screen and the keyboard is
+  // closed (a failed close is the input/output failure), then, for a level of class 1 to 5, "Return code N" on
   // the screen and N returned; any other class shows "ILLEGAL IER CODE" and
   // returns 6 for a class of 6 or above, 0 for class 0 or a negative level.
   // It never ends the process itself: the main routine returns

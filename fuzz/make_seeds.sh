@@ -19,7 +19,7 @@ out="$(cd "$out" && pwd)"
 targets=(fuzz_layout_read fuzz_layout_write fuzz_read_free fuzz_deck_scanner fuzz_seq_unit
          fuzz_tape_unit fuzz_xsl_reader fuzz_xsl_writer fuzz_kelo_master fuzz_fluxad_lookup fuzz_fluxad_deck
          fuzz_kelo_deck fuzz_kelo_mf33 fuzz_weighting_file fuzz_result_readers fuzz_matza
-         fuzz_scrlist)
+         fuzz_scrlist fuzz_unit_writes)
 for t in "${targets[@]}"; do mkdir -p "$out/$t"; done
 
 # seed TARGET NAME CONTROL_BYTES(printf escapes) [FILE]: the control bytes,
@@ -174,6 +174,16 @@ if [ -d "$data" ]; then
 fi
 printf '' | seed fuzz_tape_unit empty '\x00'
 printf 'NO LINE END AT THE END' | seed fuzz_tape_unit no_line_end '\x01'
+
+# The unit write paths: each kind with no failure, an early record write
+# failing and an early flush or close failing, over a series that holds
+# every operation (write, flush, end of file, rewind, backspace, read, close).
+for k in 0 1 2; do
+  for f in '\x00\x00' '\x02\x00' '\x02\x01' '\x05\x01'; do
+    printf '\x10\x14\x01\x22\x06\x0a\x30\x0e\x03\x25\x12\x05\x1a\x07\x40\x02\x81\x0b\x03' |
+      seed fuzz_unit_writes "k${k}_$(printf "$f" | od -An -tx1 | tr -d ' ')" "\\x0${k}${f}"
+  done
+done
 
 if [ -n "$build" ] && [ -x "$build/fuzz/fuzz_seedgen" ]; then
   "$build/fuzz/fuzz_seedgen" "$here/tests/golden" "$out" >/dev/null

@@ -26,7 +26,13 @@ class DiskDirectUnit final : public DirectUnit {
     struct stat st{};
     if (::fstat(::fileno(f_), &st) == 0) size_ = st.st_size;
   }
-  ~DiskDirectUnit() override { std::fclose(f_); }
+  ~DiskDirectUnit() override {
+    try {
+      close();
+    } catch (const IoFailure&) {
+      // Nothing left to tell: see Unit.
+    }
+  }
 
   int lrecl() const override { return lrecl_; }
 
@@ -48,6 +54,7 @@ class DiskDirectUnit final : public DirectUnit {
     if (data.size() > static_cast<std::size_t>(lrecl_)) {
       fail(op("WRITE OF RECORD", n) + ": LONGER THAN THE RECORD LENGTH " + std::to_string(lrecl_));
     }
+    intact();
     const std::int64_t at = offset(n);
     // A file grows by one record at a time: a record number further out
     // comes from a damaged count, and taking it would grow the file (and the
@@ -56,7 +63,7 @@ class DiskDirectUnit final : public DirectUnit {
       fail(op("WRITE OF RECORD", n) + " BEYOND THE END OF THE FILE (" +
            std::to_string(records()) + " RECORDS)");
     }
-    count_write(op("WRITE OF RECORD", n));
+    if (injected(WriteFault::At::Record)) broke(op("WRITE OF RECORD", n), "INJECTED");
     load();
     if (at + lrecl_ > size_) {
       size_ = at + lrecl_;
@@ -67,17 +74,56 @@ class DiskDirectUnit final : public DirectUnit {
     std::fill(rec + static_cast<std::ptrdiff_t>(data.size()), rec + lrecl_, std::uint8_t{0});
     // Written through at once: the file on disk is a valid library after
     // every record (the readers of another run may rely on record 4).
+    // A short write is written on from where it stopped: the reason the
+    // system gives for the part that does not go is the one to tell.
     const auto* bytes = img_.data() + at;
-    if (::pwrite(::fileno(f_), bytes, static_cast<std::size_t>(lrecl_), at) != lrecl_) {
-      fail(op("WRITE OF RECORD", n) + " FAILED: " + errno_text(errno));
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(lrecl_)) {
+      errno = 0;
+      const ssize_t put = ::pwrite(::fileno(f_), bytes + done,
+                                   static_cast<std::size_t>(lrecl_) - done,
+                                   static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) broke(op("WRITE OF RECORD", n), failure_reason(put < 0 ? errno : ENOSPC));
+      done += static_cast<std::size_t>(put);
     }
   }
 
   std::int64_t records() const override { return size_ / lrecl_; }
 
-  void flush() override {}
+  // Every record is written through at once: nothing is held back to send.
+  void flush() override {
+    if (read_only_) return;
+    intact();
+    if (injected(WriteFault::At::Sync)) broke("WRITE", "INJECTED");
+  }
+
+  void close() override {
+    if (f_ == nullptr) return;
+    if (broken_.empty() && !read_only_ && injected(WriteFault::At::Sync)) {
+      broken_ = "CLOSE FAILED: INJECTED";
+    }
+    std::FILE* f = f_;
+    f_ = nullptr;
+    errno = 0;
+    if (std::fclose(f) != 0 && !read_only_ && broken_.empty()) {
+      broken_ = "CLOSE FAILED: " + failure_reason(errno);
+    }
+    if (!broken_.empty()) fail(broken_);
+  }
 
  private:
+  // After a failed write nothing more is written: every later write, flush
+  // and close raises the failure again.
+  void intact() const {
+    if (!broken_.empty()) fail(broken_);
+    if (f_ == nullptr) fail("WRITE FAILED: THE UNIT IS CLOSED");
+  }
+  [[noreturn]] void broke(const std::string& what, const std::string& reason) {
+    broken_ = what + " FAILED: " + reason;
+    fail(broken_);
+  }
+
   // The records are read from a copy of the file held in memory, made at the
   // first access; the libraries are small and read record by record many
   // times over.
@@ -88,7 +134,7 @@ class DiskDirectUnit final : public DirectUnit {
     while (done < img_.size()) {
       const ssize_t got = ::pread(::fileno(f_), img_.data() + done, img_.size() - done,
                                   static_cast<off_t>(done));
-      if (got <= 0) fail("READ FAILED: " + errno_text(got < 0 ? errno : EIO));
+      if (got <= 0) fail("READ FAILED: " + failure_reason(got < 0 ? errno : EIO));
       done += static_cast<std::size_t>(got);
     }
     loaded_ = true;
@@ -105,6 +151,7 @@ class DiskDirectUnit final : public DirectUnit {
   std::int64_t size_ = 0;
   std::vector<std::uint8_t> img_;
   bool loaded_ = false;
+  std::string broken_;  // the failure that ended the writing, if any
 };
 
 }  // namespace

@@ -75,17 +75,23 @@ enum class PrinterMode {
 // are seen alike by all of them. Defined inside the platform layer.
 struct ConsoleState;
 
-// A write failure made on purpose, for tests only: the Nth record written to
-// a file-backed unit (disk text file, direct-access file, sequential record
-// file) raises IoFailure ("... WRITE FAILED: INJECTED") before any byte of it
-// reaches the file, as a full disk would; every later write of the run goes
-// through. With `file` set, only the writes to units whose file name (the
-// last part of the name as opened, compared case-blind) is `file` are
-// counted. The real System never arms it; a test arms it with
-// System::inject_write_failure and reads back how many writes it saw.
+// A write failure made on purpose, for tests only: the Nth write to a
+// file-backed unit (disk text file, direct-access file, sequential record
+// file) raises IoFailure ("... FAILED: INJECTED") before any byte of it
+// reaches the file, as a full disk would. What counts as a write is chosen by
+// `at`: the records written, or the points where a unit brings its file up
+// to date (each flush, end of file and close; a sequential unit also at each
+// rewind). The unit that failed is then as broken as after a real failure;
+// the writes to every other unit go through. With `file` set, only the
+// writes to units whose file name (the last part of the name as opened,
+// compared case-blind) is `file` are counted. The real System never arms it;
+// a test arms it with System::inject_write_failure and reads back how many
+// writes it saw.
 struct WriteFault {
+  enum class At { Record, Sync };
   long fail_at = 0;    // the write that fails, counting from 1; 0: none fails
   std::string file;    // empty: every file-backed unit
+  At at = At::Record;  // what is counted
   long seen = 0;       // writes counted so far
   bool fired = false;  // the failure was raised
 };
@@ -127,7 +133,8 @@ class System {
   ConsoleState& console_state() const { return *console_; }
 
   // Tests only (see WriteFault): arms the write failure of this machine.
-  void inject_write_failure(long nth, std::string file = {});
+  void inject_write_failure(long nth, std::string file = {},
+                            WriteFault::At at = WriteFault::At::Record);
   // The armed failure, or null (the real machine).
   WriteFault* write_fault() const { return fault_.get(); }
 
@@ -191,20 +198,25 @@ bool is_printer_device(std::string_view name);
 class Unit {
  public:
   Unit(int number, std::string name) : number_(number), name_(std::move(name)) {}
+  // A unit still open is closed without a word: the run is already ending
+  // by a failure, or the program has closed what it wrote (Units::close).
   virtual ~Unit() = default;
   Unit(const Unit&) = delete;
   Unit& operator=(const Unit&) = delete;
   int number() const { return number_; }
   const std::string& name() const { return name_; }
+  // Writes out what is buffered and closes the file; a failure raises
+  // IoFailure. Called once, by Units::close.
+  virtual void close() {}
   // Raises IoFailure naming this unit's file and the operation.
   [[noreturn]] void fail(const std::string& operation) const;
   // Set by Units for units with a file behind them (tests only, see WriteFault).
   void arm_write_fault(WriteFault* fault) { fault_ = fault; }
 
  protected:
-  // Called by a file-backed unit before each record it writes: raises the
-  // injected failure when this write is the one armed.
-  void count_write(const std::string& operation) const;
+  // Called by a file-backed unit before each write of the kind counted:
+  // true when this write is the one armed to fail (see WriteFault).
+  bool injected(WriteFault::At at) const;
 
  private:
   int number_;
@@ -224,10 +236,19 @@ class Unit {
 //    next line) and is not shown; on a UTF-8 screen the code page 437 bytes
 //    above 7Fh are shown as their UTF-8 characters;
 //  - null device: everything is discarded.
-// Input (disk file, keyboard): one record per line, LF or CR LF alike.
+// Input (disk file, keyboard): one record per line, LF or CR LF alike. A line
+// read keeps its first kLineKept bytes; the rest of a longer line is read
+// past and dropped, and a line that runs on beyond kLineLimit bytes (a
+// device or a damaged file without line ends) raises IoFailure.
+//
+// A disk file or printer whose write, flush, end of file or close has failed
+// writes nothing more: every later write, flush, end of file and close of it
+// raises the same failure again.
 class TextUnit : public Unit, public layout::Sink, public layout::LineSource {
  public:
   using Unit::Unit;
+  static constexpr std::size_t kLineKept = 16384;
+  static constexpr std::int64_t kLineLimit = std::int64_t{1} << 20;
   // layout::Sink
   void record(std::string_view text, bool open) override = 0;
   // layout::LineSource: the next line without its line end; false at the end
@@ -323,8 +344,12 @@ class Units {
   void open_seq(int unit, std::string_view name, Status status);
 
   // Closes the unit, keeping or deleting its file. Closing a unit that is not
-  // connected does nothing.
+  // connected does nothing. A failure to bring the file up to date raises
+  // IoFailure; the unit is disconnected all the same.
   void close(int unit, bool keep = true);
+  // Closes every unit but the screen and the keyboard, keeping the files
+  // (scratch files go): the end of a run, before its end text.
+  void close_files();
   bool connected(int unit) const;
 
   // The unit as the kind asked for; a unit not connected, or of another kind,
@@ -348,6 +373,7 @@ class Units {
   // unit is a scratch unit or the caller does not keep it.
   std::filesystem::path files_[kMaxUnit + 1];
   bool scratch_[kMaxUnit + 1] = {};
+  bool console_[kMaxUnit + 1] = {};
 };
 
 // Runs a program's job: catches RunEnd (its return code) and IoFailure (one

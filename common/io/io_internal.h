@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,25 @@ void leave_form(const System& sys);
 
 // Upper-case text of errno for failure messages.
 std::string errno_text(int err);
+
+// The text of errno after a call that failed; EIO's when the call set none
+// (a short write that reported no error).
+std::string failure_reason(int err);
+
+// What one bounded line read found (see TextUnit: the first kLineKept bytes
+// kept, a line beyond kLineLimit bytes refused).
+enum class LineRead {
+  Line,     // a line ended by LF (its CR of a CR LF removed)
+  Last,     // the last line of the file, without a line end
+  LastCr,   // the same, ending in a CR that has been removed
+  End,      // nothing left to read
+  TooLong,  // the line ran on beyond kLineLimit bytes
+  Failed,   // the stream reported an error (errno tells why)
+};
+// From a C stream; consumed is the count of bytes taken from it.
+LineRead read_line(std::FILE* f, std::string& line, std::int64_t& consumed);
+// From a C++ stream (the keyboard); sets eofbit at the end of the stream.
+LineRead read_line(std::istream& in, std::string& line);
 
 // Opens a binary file as the status says, failing on behalf of the unit.
 // created is set when the file was made by this open (it starts empty).

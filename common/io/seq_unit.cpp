@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -29,34 +31,67 @@ class FramedSeqUnit final : public SeqUnit {
       : SeqUnit(unit, name) {
     bool created = false;
     f_ = open_file(path, status, unit, name, created, read_only_);
-    struct stat st{};
-    if (::fstat(::fileno(f_), &st) == 0 && st.st_size > 0) {
-      img_.resize(static_cast<std::size_t>(st.st_size));
-      if (std::fread(img_.data(), 1, img_.size(), f_) != img_.size()) {
-        fail("OPEN FAILED: " + errno_text(errno));
+    try {
+      struct stat st{};
+      if (::fstat(::fileno(f_), &st) == 0 && st.st_size > 0) {
+        img_.resize(static_cast<std::size_t>(st.st_size));
+        errno = 0;
+        if (std::fread(img_.data(), 1, img_.size(), f_) != img_.size()) {
+          fail("OPEN FAILED: " + failure_reason(errno));
+        }
       }
-    }
-    disk_size_ = static_cast<std::int64_t>(img_.size());
-    clean_to_ = disk_size_;
-    if (created) {
-      img_ = {kFileMark, kEndMark};
-      clean_to_ = 0;
-      sync();
+      disk_size_ = static_cast<std::int64_t>(img_.size());
+      clean_to_ = disk_size_;
+      if (created) {
+        img_ = {kFileMark, kEndMark};
+        clean_to_ = 0;
+        sync("WRITE");
+      }
+    } catch (const IoFailure&) {
+      std::fclose(f_);
+      f_ = nullptr;
+      throw;
     }
   }
   ~FramedSeqUnit() override {
     try {
-      sync();
+      close();
     } catch (const IoFailure&) {
-      // A destructor cannot report; the failing sync of an explicit flush or
-      // close has already done so where it mattered.
+      // Nothing left to tell: see Unit.
     }
-    std::fclose(f_);
+  }
+
+  void close() override {
+    if (f_ == nullptr) return;
+    if (broken_.empty() && !read_only_) {
+      try {
+        if (injected(WriteFault::At::Sync)) broke("CLOSE", "INJECTED");
+        sync("CLOSE");
+      } catch (const IoFailure& e) {
+        if (broken_.empty()) broken_ = e.operation();
+      }
+    }
+    std::FILE* f = f_;
+    f_ = nullptr;
+    if (!broken_.empty()) {
+      __fpurge(f);
+      std::fclose(f);
+      fail(broken_);
+    }
+    errno = 0;
+    if (std::fclose(f) != 0 && !read_only_) {
+      broken_ = "CLOSE FAILED: " + failure_reason(errno);
+      fail(broken_);
+    }
   }
 
   void write(std::span<const std::uint8_t> data) override {
     if (read_only_) fail(op("WRITE OF RECORD", record_ + 1) + ": THE FILE MAY ONLY BE READ");
-    count_write(op("WRITE OF RECORD", record_ + 1));
+    intact();
+    if (injected(WriteFault::At::Record)) {
+      broken_ = op("WRITE OF RECORD", record_ + 1) + " FAILED: INJECTED";
+      fail(broken_);
+    }
     std::size_t at = static_cast<std::size_t>(pos_);
     if (at <= 1) {
       at = 0;  // the file mark goes with the first record
@@ -134,7 +169,7 @@ class FramedSeqUnit final : public SeqUnit {
   }
 
   void rewind() override {
-    sync();
+    checkpoint("WRITE");
     pos_ = 1;
     record_ = 0;
     at_end_ = false;
@@ -144,6 +179,7 @@ class FramedSeqUnit final : public SeqUnit {
     if (read_only_) {
       fail(op("END OF FILE AFTER RECORD", record_) + ": THE FILE MAY ONLY BE READ");
     }
+    intact();
     std::size_t at = static_cast<std::size_t>(pos_);
     if (at <= 1) at = 0;
     img_.resize(at);
@@ -152,10 +188,10 @@ class FramedSeqUnit final : public SeqUnit {
     dirty_from(static_cast<std::int64_t>(at));
     pos_ = static_cast<std::int64_t>(img_.size()) - 1;
     at_end_ = true;
-    sync();
+    checkpoint("END OF FILE");
   }
 
-  void flush() override { sync(); }
+  void flush() override { checkpoint("WRITE"); }
 
  private:
   // The file is kept in memory and written out from the first changed byte
@@ -166,19 +202,42 @@ class FramedSeqUnit final : public SeqUnit {
     if (at < clean_to_) clean_to_ = at;
   }
 
-  void sync() {
+  // A flush, rewind or end of file: the point where the file is brought up
+  // to date (and where an injected failure may strike).
+  void checkpoint(const char* what) {
+    if (read_only_) return;
+    intact();
+    if (injected(WriteFault::At::Sync)) broke(what, "INJECTED");
+    sync(what);
+  }
+
+  void sync(const char* what) {
     const auto size = static_cast<std::int64_t>(img_.size());
     if (clean_to_ >= size && disk_size_ == size) return;
     if (read_only_) return;
+    intact();
     const std::int64_t from = clean_to_ < size ? clean_to_ : size;
     const auto count = static_cast<std::size_t>(size - from);
+    errno = 0;
     if (::fseeko(f_, from, SEEK_SET) != 0 ||
         (count > 0 && std::fwrite(img_.data() + from, 1, count, f_) != count) ||
         std::fflush(f_) != 0 || (disk_size_ > size && ::ftruncate(::fileno(f_), size) != 0)) {
-      fail("WRITE FAILED: " + errno_text(errno));
+      broke(what, failure_reason(errno));
     }
     disk_size_ = size;
     clean_to_ = size;
+  }
+
+  // After a failed write the file is left as the failure left it: nothing
+  // more is written to it, and every later write, flush, rewind, end of file
+  // and close raises the failure again.
+  void intact() const {
+    if (!broken_.empty()) fail(broken_);
+    if (f_ == nullptr) fail("WRITE FAILED: THE UNIT IS CLOSED");
+  }
+  [[noreturn]] void broke(const char* what, const std::string& reason) {
+    broken_ = std::string(what) + " FAILED: " + reason;
+    fail(broken_);
   }
 
   bool end_reached() {
@@ -214,6 +273,7 @@ class FramedSeqUnit final : public SeqUnit {
   std::int64_t pos_ = 1;           // where the next record starts (or the end mark)
   std::int64_t record_ = 0;        // records before pos_
   bool at_end_ = false;            // the last read found the end of the file
+  std::string broken_;             // the failure that ended the writing, if any
 };
 
 }  // namespace

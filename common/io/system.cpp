@@ -78,21 +78,22 @@ IoFailure::IoFailure(std::string file, int unit, std::string operation)
 
 void Unit::fail(const std::string& operation) const { throw IoFailure(name_, number_, operation); }
 
-void Unit::count_write(const std::string& operation) const {
-  if (fault_ == nullptr || fault_->fail_at <= 0) return;
+bool Unit::injected(WriteFault::At at) const {
+  if (fault_ == nullptr || fault_->fail_at <= 0 || fault_->at != at) return false;
   if (!fault_->file.empty() &&
       lower(std::filesystem::path(name_).filename().string()) != lower(fault_->file)) {
-    return;
+    return false;
   }
-  if (++fault_->seen != fault_->fail_at) return;
+  if (++fault_->seen != fault_->fail_at) return false;
   fault_->fired = true;
-  fail(operation + " FAILED: INJECTED");
+  return true;
 }
 
-void System::inject_write_failure(long nth, std::string file) {
+void System::inject_write_failure(long nth, std::string file, WriteFault::At at) {
   fault_ = std::make_shared<WriteFault>();
   fault_->fail_at = nth;
   fault_->file = std::move(file);
+  fault_->at = at;
 }
 
 System::System()
@@ -187,6 +188,64 @@ std::string errno_text(int err) {
   std::string s = std::strerror(err);
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+std::string failure_reason(int err) { return errno_text(err != 0 ? err : EIO); }
+
+LineRead read_line(std::FILE* f, std::string& line, std::int64_t& consumed) {
+  line.clear();
+  consumed = 0;
+  int c = EOF;
+  int last = EOF;
+  bool cut = false;
+  while ((c = getc_unlocked(f)) != EOF) {
+    ++consumed;
+    if (c == '\n') break;
+    last = c;
+    if (line.size() < TextUnit::kLineKept) {
+      line += static_cast<char>(c);
+    } else {
+      cut = true;
+      if (consumed > TextUnit::kLineLimit) return LineRead::TooLong;
+    }
+  }
+  if (std::ferror(f)) return LineRead::Failed;
+  if (consumed == 0) return LineRead::End;
+  // The CR of a CR LF: stored only when nothing was dropped before it.
+  if (last == '\r' && !cut) line.pop_back();
+  return c == EOF ? (last == '\r' ? LineRead::LastCr : LineRead::Last) : LineRead::Line;
+}
+
+LineRead read_line(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  std::int64_t consumed = 0;
+  int last = EOF;
+  bool cut = false;
+  bool ended = false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) break;
+    ++consumed;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    last = c;
+    if (line.size() < TextUnit::kLineKept) {
+      line += static_cast<char>(c);
+    } else {
+      cut = true;
+      if (consumed > TextUnit::kLineLimit) return LineRead::TooLong;
+    }
+  }
+  if (!ended) in.setstate(std::ios::eofbit);
+  if (consumed == 0) {
+    in.setstate(std::ios::failbit);
+    return LineRead::End;
+  }
+  if (last == '\r' && !cut) line.pop_back();
+  return ended ? LineRead::Line : (last == '\r' ? LineRead::LastCr : LineRead::Last);
 }
 
 std::FILE* open_file(const std::filesystem::path& path, Status status, int unit,

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio_ext.h>
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,10 @@
 namespace io::detail {
 
 namespace {
+
+std::string too_long() {
+  return "A LINE LONGER THAN " + std::to_string(TextUnit::kLineLimit) + " BYTES";
+}
 
 // The screen and the keyboard are one device, as the console was: writing
 // goes to the screen, reading comes from the keyboard, and both keep the
@@ -49,8 +56,15 @@ class ConsoleUnit final : public TextUnit {
       st.line = LineState::Fresh;
     }
     sys_.screen().flush();
-    if (!std::getline(sys_.keyboard(), line)) fail("READ FROM THE KEYBOARD: END OF INPUT");
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    switch (read_line(sys_.keyboard(), line)) {
+      case LineRead::End:
+      case LineRead::Failed:
+        fail("READ FROM THE KEYBOARD: END OF INPUT");
+      case LineRead::TooLong:
+        fail("READ FROM THE KEYBOARD: " + too_long());
+      default:
+        break;
+    }
     st.line = LineState::Fresh;  // the user's Enter ended the line
     return true;
   }
@@ -112,36 +126,92 @@ class PrinterUnit final : public TextUnit {
     }
   }
   ~PrinterUnit() override {
-    if (state_ != LineState::Fresh) std::fputc('\n', out_);
-    if (pipe_) {
-      ::pclose(out_);
-    } else {
-      std::fclose(out_);
+    try {
+      close();
+    } catch (const IoFailure&) {
+      // Nothing left to tell: see Unit.
     }
   }
 
   void record(std::string_view text, bool open) override {
+    intact();
     std::string out;
     state_ = carriage_control(out, state_, text, open, false);
-    if (std::fwrite(out.data(), 1, out.size(), out_) != out.size()) {
-      fail("WRITE TO THE PRINTER FAILED: " + errno_text(errno));
-    }
+    errno = 0;
+    if (std::fwrite(out.data(), 1, out.size(), out_) != out.size()) broke("WRITE TO THE PRINTER");
   }
   bool next_line(std::string&) override { fail("READ FROM THE PRINTER"); }
   void backspace() override {}
   void rewind() override {}
   void endfile() override {}
-  void flush() override { std::fflush(out_); }
+  void flush() override {
+    intact();
+    errno = 0;
+    if (std::fflush(out_) != 0) broke("WRITE TO THE PRINTER");
+  }
+
+  // The line end that the last record still owes, then the file or the
+  // spooler closed; a spooler that refuses the job is a failed close too.
+  void close() override {
+    if (out_ == nullptr) return;
+    if (!broken_.empty()) {
+      discard();
+      fail(broken_);
+    }
+    errno = 0;
+    if (state_ != LineState::Fresh && std::fputc('\n', out_) == EOF) broke("WRITE TO THE PRINTER");
+    state_ = LineState::Fresh;
+    if (std::fflush(out_) != 0) broke("WRITE TO THE PRINTER");
+    std::FILE* f = out_;
+    out_ = nullptr;
+    if (pipe_) {
+      const int status = ::pclose(f);
+      if (status == -1) fail("CLOSE OF THE PRINTER FAILED: " + failure_reason(errno));
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fail("CLOSE OF THE PRINTER FAILED: THE PRINT SPOOLER ENDED WITH CODE " +
+             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
+      }
+    } else if (std::fclose(f) != 0) {
+      fail("CLOSE OF THE PRINTER FAILED: " + failure_reason(errno));
+    }
+  }
 
  private:
+  void intact() const {
+    if (!broken_.empty()) fail(broken_);
+    if (out_ == nullptr) fail("WRITE TO THE PRINTER: THE UNIT IS CLOSED");
+  }
+  // After a failed write nothing more goes out: what the C library still
+  // holds is dropped at the close.
+  [[noreturn]] void broke(const char* what) {
+    broken_ = std::string(what) + " FAILED: " + failure_reason(errno);
+    fail(broken_);
+  }
+  void discard() {
+    __fpurge(out_);
+    if (pipe_) {
+      ::pclose(out_);
+    } else {
+      std::fclose(out_);
+    }
+    out_ = nullptr;
+  }
+
   std::FILE* out_ = nullptr;
   bool pipe_ = false;
   LineState state_ = LineState::Fresh;
+  std::string broken_;  // the failure that ended the output, if any
 };
 
 // A disk text file. Records are written as they stand and ended by CR LF;
-// lines are read with LF or CR LF alike. The start of every record read or
-// written since the last rewind is kept for backspacing.
+// lines are read with LF or CR LF alike. Backspacing finds the start of the
+// line before the current position in the file.
+//
+// Every failure to write, flush, cut or close the file is raised where it
+// happens, with the reason the system gave, and leaves the unit broken: what
+// the C library still holds is dropped, nothing more reaches the file, and
+// every later write, flush, end of file and close raises the failure again,
+// so that a file cut by a full disk is never passed off as complete.
 class DiskTextUnit final : public TextUnit {
  public:
   DiskTextUnit(const std::filesystem::path& path, int unit, const std::string& name,
@@ -154,26 +224,26 @@ class DiskTextUnit final : public TextUnit {
   }
   ~DiskTextUnit() override {
     try {
-      end_open_line();
+      close();
     } catch (const IoFailure&) {
-      // Nothing left to tell at close.
+      // Nothing left to tell: see Unit.
     }
-    std::fclose(f_);
   }
 
   void record(std::string_view text, bool open) override {
     if (read_only_) fail("WRITE FAILED: THE FILE MAY ONLY BE READ");
-    count_write("WRITE");
+    intact();
+    if (injected(WriteFault::At::Record)) broke("WRITE", "INJECTED");
     at_end_ = false;
     seek_for(Op::Write);
     if (pos_ < size_) {
       // A write replaces whatever followed the current position.
-      if (::ftruncate(::fileno(f_), pos_) != 0) fail("WRITE FAILED: " + errno_text(errno));
+      errno = 0;
+      if (::ftruncate(::fileno(f_), pos_) != 0) broke("WRITE", failure_reason(errno));
       size_ = pos_;
     }
     if (tail_unterminated_ && !open_line_) put(tail_end_);  // the last line read had no line end
     tail_unterminated_ = false;
-    if (!open_line_) starts_.push_back(pos_);
     std::string buf(text);
     if (!open) buf += "\r\n";
     put(buf);
@@ -183,35 +253,33 @@ class DiskTextUnit final : public TextUnit {
   bool next_line(std::string& line) override {
     end_open_line();
     seek_for(Op::Read);
-    line.clear();
     const std::int64_t start = pos_;
-    int c = EOF;
-    bool any = false;
-    while ((c = getc_unlocked(f_)) != EOF) {
-      ++pos_;
-      any = true;
-      if (c == '\n') break;
-      line += static_cast<char>(c);
-    }
-    if (std::ferror(f_)) fail("READ FAILED: " + errno_text(errno));
-    if (!any) {
-      at_end_ = true;
-      return false;
-    }
-    const bool cr = !line.empty() && line.back() == '\r';
-    if (cr) line.pop_back();
-    if (c == EOF) {
-      // DOS editors ended a file with the byte 1Ah: no line of the file.
-      if (line == "\x1A") {
-        pos_ = start;
-        last_ = Op::None;
+    std::int64_t consumed = 0;
+    const LineRead got = read_line(f_, line, consumed);
+    pos_ += consumed;
+    switch (got) {
+      case LineRead::Failed:
+        fail("READ FAILED: " + failure_reason(errno));
+      case LineRead::TooLong:
+        fail("READ FAILED: " + too_long());
+      case LineRead::End:
         at_end_ = true;
         return false;
-      }
-      tail_unterminated_ = true;
-      tail_end_ = cr ? "\n" : "\r\n";
+      case LineRead::Last:
+      case LineRead::LastCr:
+        // DOS editors ended a file with the byte 1Ah: no line of the file.
+        if (line == "\x1A") {
+          pos_ = start;
+          last_ = Op::None;
+          at_end_ = true;
+          return false;
+        }
+        tail_unterminated_ = true;
+        tail_end_ = got == LineRead::LastCr ? "\n" : "\r\n";
+        break;
+      case LineRead::Line:
+        break;
     }
-    starts_.push_back(start);
     return true;
   }
 
@@ -222,9 +290,8 @@ class DiskTextUnit final : public TextUnit {
       at_end_ = false;
       return;
     }
-    if (starts_.empty()) return;
-    pos_ = starts_.back();
-    starts_.pop_back();
+    if (pos_ == 0) return;
+    pos_ = line_start_before(pos_);
     tail_unterminated_ = false;
     last_ = Op::None;
   }
@@ -232,7 +299,6 @@ class DiskTextUnit final : public TextUnit {
   void rewind() override {
     end_open_line();
     pos_ = 0;
-    starts_.clear();
     at_end_ = false;
     tail_unterminated_ = false;
     last_ = Op::None;
@@ -241,35 +307,123 @@ class DiskTextUnit final : public TextUnit {
   void endfile() override {
     end_open_line();
     if (read_only_) fail("END OF FILE FAILED: THE FILE MAY ONLY BE READ");
-    std::fflush(f_);
-    if (::ftruncate(::fileno(f_), pos_) != 0) fail("END OF FILE FAILED: " + errno_text(errno));
+    intact();
+    if (injected(WriteFault::At::Sync)) broke("END OF FILE", "INJECTED");
+    // What is buffered goes out first: cutting the file at pos_ before it
+    // has reached the disk would fill the gap with zeros.
+    write_out("END OF FILE");
+    errno = 0;
+    if (::ftruncate(::fileno(f_), pos_) != 0) broke("END OF FILE", failure_reason(errno));
     size_ = pos_;
     tail_unterminated_ = false;
     at_end_ = true;
     last_ = Op::None;
   }
 
-  void flush() override { std::fflush(f_); }
+  void flush() override {
+    if (read_only_) return;
+    intact();
+    if (injected(WriteFault::At::Sync)) broke("WRITE", "INJECTED");
+    write_out("WRITE");
+  }
+
+  void close() override {
+    if (f_ == nullptr) return;
+    if (broken_.empty() && !read_only_) {
+      try {
+        end_open_line();
+        if (injected(WriteFault::At::Sync)) broke("CLOSE", "INJECTED");
+        write_out("CLOSE");
+      } catch (const IoFailure& e) {
+        // The file is closed below without another byte.
+        if (broken_.empty()) broken_ = e.operation();
+      }
+    }
+    std::FILE* f = f_;
+    f_ = nullptr;
+    if (!broken_.empty()) {
+      __fpurge(f);
+      std::fclose(f);
+      fail(broken_);
+    }
+    errno = 0;
+    if (std::fclose(f) != 0 && !read_only_) {
+      broken_ = "CLOSE FAILED: " + failure_reason(errno);
+      fail(broken_);
+    }
+  }
 
  private:
   enum class Op { None, Read, Write };
 
   // The C library wants a seek between reading and writing; it also drops
-  // what was read ahead into the buffer.
+  // what was read ahead into the buffer. What was written is sent out
+  // before, so that a failure of it is told as the failed write it is.
   void seek_for(Op op) {
     if (last_ != op) {
-      if (::fseeko(f_, pos_, SEEK_SET) != 0) fail("POSITIONING FAILED: " + errno_text(errno));
+      if (unflushed_) write_out("WRITE");
+      if (::fseeko(f_, pos_, SEEK_SET) != 0) fail("POSITIONING FAILED: " + failure_reason(errno));
       last_ = op;
     }
   }
 
   void put(std::string_view bytes) {
+    intact();
     seek_for(Op::Write);
+    errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) {
-      fail("WRITE FAILED: " + errno_text(errno));
+      broke("WRITE", failure_reason(errno));
     }
+    unflushed_ = true;
     pos_ += static_cast<std::int64_t>(bytes.size());
     if (pos_ > size_) size_ = pos_;
+  }
+
+  // Sends what the C library buffers to the file.
+  void write_out(const char* what) {
+    errno = 0;
+    if (std::fflush(f_) != 0) broke(what, failure_reason(errno));
+    unflushed_ = false;
+  }
+
+  void intact() const {
+    if (!broken_.empty()) fail(broken_);
+    if (f_ == nullptr) fail("WRITE FAILED: THE UNIT IS CLOSED");
+  }
+  [[noreturn]] void broke(const char* what, const std::string& reason) {
+    broken_ = std::string(what) + " FAILED: " + reason;
+    fail(broken_);
+  }
+
+  // The start of the line that ends at `end` (after its LF, or at the end
+  // of an unended last line): the byte after the LF before it, found in the
+  // file itself, so that backspacing costs no memory per line.
+  std::int64_t line_start_before(std::int64_t end) {
+    if (unflushed_) write_out("WRITE");
+    char buf[4096];
+    std::int64_t to = end;
+    bool first = true;
+    while (to > 0) {
+      const std::int64_t from = to > static_cast<std::int64_t>(sizeof buf)
+                                    ? to - static_cast<std::int64_t>(sizeof buf)
+                                    : 0;
+      const auto want = static_cast<std::size_t>(to - from);
+      errno = 0;
+      if (::pread(::fileno(f_), buf, want, static_cast<off_t>(from)) !=
+          static_cast<ssize_t>(want)) {
+        fail("BACKSPACE FAILED: " + failure_reason(errno));
+      }
+      std::size_t i = want;
+      // The line's own LF is not the one before it.
+      if (first && buf[i - 1] == '\n') --i;
+      first = false;
+      while (i > 0) {
+        if (buf[i - 1] == '\n') return from + static_cast<std::int64_t>(i);
+        --i;
+      }
+      to = from;
+    }
+    return 0;
   }
 
   // A line left open by a '$' record is ended before anything else is done
@@ -284,12 +438,13 @@ class DiskTextUnit final : public TextUnit {
   bool read_only_ = false;
   std::int64_t pos_ = 0;
   std::int64_t size_ = 0;
-  std::vector<std::int64_t> starts_;
   bool open_line_ = false;
   bool at_end_ = false;
   bool tail_unterminated_ = false;
   const char* tail_end_ = "\r\n";  // what completes that last line
   Op last_ = Op::None;
+  bool unflushed_ = false;  // bytes written that the C library may still hold
+  std::string broken_;      // the failure that ended the output, if any
 };
 
 }  // namespace

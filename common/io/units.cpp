@@ -25,7 +25,13 @@ Kind& as_kind(const std::unique_ptr<Unit>& u, int unit, const char* kind) {
 Units::Units(const System& sys) : sys_(sys) {}
 
 Units::~Units() {
-  for (int u = 0; u <= kMaxUnit; ++u) close(u, true);
+  for (int u = 0; u <= kMaxUnit; ++u) {
+    try {
+      close(u, true);
+    } catch (const IoFailure&) {
+      // The run is over: a program closes what it wrote before its end.
+    }
+  }
 }
 
 void Units::release(int unit) {
@@ -40,16 +46,19 @@ void Units::put(int unit, std::unique_ptr<Unit> u, std::filesystem::path file, b
   table_[unit] = std::move(u);
   files_[unit] = std::move(file);
   scratch_[unit] = scratch;
+  console_[unit] = false;
 }
 
 void Units::connect_screen(int unit) {
   release(unit);
   put(unit, detail::make_console(sys_, unit));
+  console_[unit] = true;
 }
 
 void Units::connect_keyboard(int unit) {
   release(unit);
   put(unit, detail::make_console(sys_, unit));
+  console_[unit] = true;
 }
 
 void Units::open_text(int unit, std::string_view name, Status status) {
@@ -94,13 +103,33 @@ void Units::open_seq(int unit, std::string_view name, Status status) {
 
 void Units::close(int unit, bool keep) {
   if (unit < 0 || unit > kMaxUnit || !table_[unit]) return;
-  table_[unit].reset();  // the unit's own close: buffers out, file closed
-  if ((!keep || scratch_[unit]) && !files_[unit].empty()) {
-    std::error_code ec;
-    std::filesystem::remove(files_[unit], ec);
-  }
+  // Out of the table first: a unit whose close fails is gone all the same.
+  std::unique_ptr<Unit> u = std::move(table_[unit]);
+  const std::filesystem::path file = std::move(files_[unit]);
+  const bool drop = (!keep || scratch_[unit]) && !file.empty();
   files_[unit].clear();
   scratch_[unit] = false;
+  console_[unit] = false;
+  auto remove_file = [&] {
+    if (!drop) return;
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  };
+  try {
+    u->close();  // the unit's own close: buffers out, file closed
+  } catch (const IoFailure&) {
+    u.reset();
+    remove_file();
+    throw;
+  }
+  u.reset();
+  remove_file();
+}
+
+void Units::close_files() {
+  for (int u = 0; u <= kMaxUnit; ++u) {
+    if (table_[u] && !console_[u]) close(u, true);
+  }
 }
 
 bool Units::connected(int unit) const {

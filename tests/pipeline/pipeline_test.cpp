@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "example/master_gen.h"
 #include "libprep/kelo.h"
 #include "tests/pipeline/pipeline_files.h"
+#include "testsupport/bounded_memory.h"
 #include "testsupport/golden.h"
 #include "utils/libcards/libcards.h"
 #include "utils/resptab/resptab.h"
@@ -136,9 +138,12 @@ struct StepResult {
   std::vector<std::string> changed;  // files it does not own, changed or removed
   std::vector<std::string> stray;    // new files it does not own
   std::vector<std::string> missing;  // its outputs that are not there afterwards
+  long writes_seen = 0;               // writes counted by an armed write failure
+  bool write_failed = false;          // the armed write failure was raised
 };
 
-StepResult run_step(const fs::path& dir, const Step& s) {
+StepResult run_step(const fs::path& dir, const Step& s,
+                    const std::function<void(io::System&)>& arm = {}) {
   StepResult r;
   r.program = s.program;
   const Files before = snapshot(dir);
@@ -146,7 +151,12 @@ StepResult run_step(const fs::path& dir, const Step& s) {
   std::ostringstream screen;
   {
     io::System sys(keyboard, screen, golden::fixed_clock, dir, false, io::PrinterMode::File);
+    if (arm) arm(sys);
     r.rc = s.run(sys);
+    if (sys.write_fault() != nullptr) {
+      r.writes_seen = sys.write_fault()->seen;
+      r.write_failed = sys.write_fault()->fired;
+    }
   }
   r.screen = screen.str();
   const Files after = snapshot(dir);
@@ -914,6 +924,198 @@ TEST_P(Pipeline, DeckCopyHoldsTheDeckFromTheTestedRecord) {
   ASSERT_EQ(sc3.size(), deck_lines.size() - 2);
   for (std::size_t i = 0; i < sc3.size(); ++i)
     EXPECT_EQ(sc3[i], cols(deck_lines[i + 2], 1, 72)) << "copy line " << i + 1;
+}
+
+// A full disk under each program's output: the files of the example job as
+// they stand after its run, one output file of one program failing, and the
+// program run again. The failure is a link to /dev/full (every write to it
+// fails for want of space) where the program writes through the link, or the
+// injected write failure: the first record written to the file, or its
+// close (the last time the file is brought up to date, found by a run that
+// counts them). Each run must end with return code 1 and the one failure
+// line naming that file and the reason, never with its normal end text.
+TEST(FullDisk, EveryProgramEndsWithTheFailureLine) {
+  const JobRun& ex = job("Example");
+  ASSERT_TRUE(ex.error.empty()) << ex.error;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  enum class How { DevFull, FirstRecord, Close };
+  struct Case {
+    const char* program;
+    std::function<int(const io::System&)> run;
+    std::string keyboard;
+    std::string target;
+    How how;
+    std::vector<std::string> removed;  // outputs of the earlier run taken away first
+  };
+  const std::vector<std::string> kelo_files = {"EXAMPLE.XSL", "EXAMPLE.PRN", "EXMASTER.DIR",
+                                               "KELO.SC1",    "KELO.SC2",    "KELO.SC3",
+                                               "KELO.SC4"};
+  const std::string kelo_keys = "EXMASTER\nEXAMPLE\nD\nY\n\n";
+  const std::string fluxad_keys = "EXAMPLE\nD\nY\n\n1\nY\n";
+  const std::vector<std::string> fluxad_files = {"EXAMPLE.OUT", "EXAMPLE.LPT"};
+  const std::vector<std::string> none;
+  const std::vector<Case> cases = {
+      {"KELO", kelo_run, kelo_keys, "KELO.SC1", How::DevFull, kelo_files},
+      {"KELO", kelo_run, kelo_keys, "EXAMPLE.PRN", How::FirstRecord, kelo_files},
+      {"KELO", kelo_run, kelo_keys, "EXAMPLE.PRN", How::Close, kelo_files},
+      {"KELO", kelo_run, kelo_keys, "EXAMPLE.XSL", How::Close, kelo_files},
+      {"FLUXAD", fluxad::run, "EXAMPLE\nY\nD\nY\n\n1\nY\n", "EXAMPLE.OUT", How::DevFull,
+       {"EXAMPLE.LPT"}},
+      {"FLUXAD", fluxad::run, "EXAMPLE\nD\nY\nY\n\n1\nY\n", "EXAMPLE.LPT", How::DevFull,
+       {"EXAMPLE.OUT"}},
+      {"FLUXAD", fluxad::run, fluxad_keys, "EXAMPLE.OUT", How::Close, fluxad_files},
+      {"FLUXAD", fluxad::run, fluxad_keys, "EXAMPLE.LPT", How::Close, fluxad_files},
+      {"RESPTAB", resptab::run, "EXAMPLE\nD\nY\n", "EXAMPLE.RSP", How::DevFull, none},
+      {"RESPTAB", resptab::run, "EXAMPLE\nD\n", "EXAMPLE.RSP", How::Close, {"EXAMPLE.RSP"}},
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", How::FirstRecord,
+       {"EXAMPLE.XSX"}},
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", How::Close, none},
+#ifdef HAVE_PLOTIN
+      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.NDF", How::FirstRecord, none},
+      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.NDF", How::Close, none},
+#endif
+      {"SCRLIST", scrlist::run, "7\n", "KELOSCR.LOG", How::DevFull, none},
+      {"SCRLIST", scrlist::run, "7\n", "KELOSCR.LOG", How::Close, none},
+  };
+  for (const Case& c : cases) {
+    const char* how = c.how == How::DevFull       ? "/dev/full"
+                      : c.how == How::FirstRecord ? "first record fails"
+                                                  : "close fails";
+    SCOPED_TRACE(std::string(c.program) + " writing " + c.target + ", " + how);
+    auto fresh = [&] {
+      const fs::path dir = make_temp_dir("pipeline-full");
+      workdirs().push_back(dir);
+      fs::copy(ex.dir, dir, fs::copy_options::recursive);
+      for (const std::string& r : c.removed) fs::remove(dir / r);
+      return dir;
+    };
+    const Step step{c.program, c.run, c.keyboard, {}};
+    StepResult r;
+    std::string reason = "INJECTED";
+    if (c.how == How::DevFull) {
+      const fs::path dir = fresh();
+      fs::remove(dir / c.target);
+      fs::create_symlink("/dev/full", dir / c.target);
+      r = run_step(dir, step);
+      reason = "NO SPACE LEFT ON DEVICE";
+    } else if (c.how == How::FirstRecord) {
+      r = run_step(fresh(), step, [&](io::System& sys) { sys.inject_write_failure(1, c.target); });
+      EXPECT_TRUE(r.write_failed);
+    } else {
+      const StepResult count = run_step(fresh(), step, [&](io::System& sys) {
+        sys.inject_write_failure(LONG_MAX, c.target, io::WriteFault::At::Sync);
+      });
+      ASSERT_GE(count.writes_seen, 1) << count.screen;
+      EXPECT_EQ(count.screen.find("I/O FAILURE"), std::string::npos) << count.screen;
+      r = run_step(fresh(), step, [&](io::System& sys) {
+        sys.inject_write_failure(count.writes_seen, c.target, io::WriteFault::At::Sync);
+      });
+      EXPECT_TRUE(r.write_failed);
+      reason = "CLOSE FAILED: INJECTED";
+    }
+    EXPECT_EQ(r.rc, 1) << r.screen;
+    const std::size_t from = r.screen.rfind('\n', r.screen.size() - 2);
+    const std::string tail = r.screen.substr(from == std::string::npos ? 0 : from + 1);
+    EXPECT_EQ(tail.rfind("I/O FAILURE ON UNIT ", 0), 0u) << r.screen;
+    EXPECT_NE(tail.find(", FILE " + c.target + ": "), std::string::npos) << tail;
+    EXPECT_NE(tail.find(reason), std::string::npos) << tail;
+    EXPECT_EQ(r.screen.find("Stop - Program terminated."), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("Return code"), std::string::npos) << r.screen;
+  }
+}
+
+// Endless input under each text reader: the files of the example job as they
+// stand after its run, one input (or the keyboard) made an endless stream of
+// NUL bytes without a line end, and the program run again in a child whose
+// memory may grow by a bounded amount only. Each run ends with its own
+// refusal or with the failure line, never by running out of memory.
+TEST(EndlessInput, EveryReaderEndsInBoundedMemory) {
+  const JobRun& ex = job("Example");
+  ASSERT_TRUE(ex.error.empty()) << ex.error;
+  if (!fs::exists("/dev/zero") || !fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/zero or /dev/full on this machine";
+  }
+  const std::string too_long = "READ FAILED: A LINE LONGER THAN 1048576 BYTES";
+  const std::string keyboard_too_long = "READ FROM THE KEYBOARD: A LINE LONGER THAN 1048576 BYTES";
+  struct Case {
+    const char* program;
+    std::function<int(const io::System&)> run;
+    std::string keyboard;              // "" : the keyboard is /dev/zero
+    std::string input;                 // made a link to `device`
+    const char* device;
+    std::vector<std::string> removed;  // outputs of the earlier run taken away first
+    int rc;
+    std::string last_line;  // the end of the screen's last line
+  };
+  const std::vector<std::string> kelo_files = {"EXAMPLE.XSL", "EXAMPLE.PRN", "EXMASTER.DIR",
+                                               "KELO.SC1",    "KELO.SC2",    "KELO.SC3",
+                                               "KELO.SC4"};
+  std::vector<std::string> kelo_but_dir(kelo_files);
+  kelo_but_dir.erase(std::find(kelo_but_dir.begin(), kelo_but_dir.end(), "EXMASTER.DIR"));
+  const std::string kelo_keys = "EXMASTER\nEXAMPLE\nD\nY\n\n";
+  const std::string fluxad_keys = "EXAMPLE\nD\nY\n\n1\nY\n";
+  const std::vector<std::string> fluxad_files = {"EXAMPLE.OUT", "EXAMPLE.LPT"};
+  const std::vector<Case> cases = {
+      {"KELO", kelo_run, kelo_keys, "EXAMPLE.DAT", "/dev/zero", kelo_files, 1,
+       "FILE EXAMPLE.DAT: " + too_long},
+      {"KELO", kelo_run, kelo_keys, "EXMASTER.DIR", "/dev/zero", kelo_but_dir, 1,
+       "FILE EXMASTER.DIR: " + too_long},
+      {"KELO", kelo_run, "", "", "", kelo_files, 1, keyboard_too_long},
+      {"FLUXAD", fluxad::run, fluxad_keys, "EXAMPLE.DAT", "/dev/zero", fluxad_files, 1,
+       "FILE EXAMPLE.DAT: " + too_long},
+      {"FLUXAD", fluxad::run, "", "", "", fluxad_files, 1, keyboard_too_long},
+      {"RESPTAB", resptab::run, "EXAMPLE\nD\nY\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
+       "FILE EXAMPLE.OUT: " + too_long},
+      {"RESPTAB", resptab::run, "", "", "", {}, 1, keyboard_too_long},
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/zero", {}, 0,
+       "DOS OPEN ERROR, FILE=taskname.XSX"},
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/full", {}, 0,
+       "DOS OPEN ERROR, FILE=taskname.XSX"},
+      {"LIBCARDS", libcards::run, "", "", "", {}, 1, keyboard_too_long},
+#ifdef HAVE_PLOTIN
+      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
+       "FILE EXAMPLE.OUT: " + too_long},
+      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.DAT", "/dev/zero", {}, 1,
+       "FILE EXAMPLE.DAT: " + too_long},
+      {"PLOTIN", plotin::run, "", "", "", {}, 1, keyboard_too_long},
+#endif
+      {"SCRLIST", scrlist::run, "", "", "", {}, 1, keyboard_too_long},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " reading " +
+                 (c.input.empty() ? std::string("the keyboard") : c.input + " as " + c.device));
+    const fs::path dir = make_temp_dir("pipeline-endless");
+    workdirs().push_back(dir);
+    fs::copy(ex.dir, dir, fs::copy_options::recursive);
+    for (const std::string& r : c.removed) fs::remove(dir / r);
+    if (!c.input.empty()) {
+      fs::remove(dir / c.input);
+      fs::create_symlink(c.device, dir / c.input);
+    }
+    const fs::path screen_file = dir / "screen.txt";
+    const int rc = testsupport::with_bounded_memory([&] {
+      std::ifstream zero("/dev/zero", std::ios::binary);
+      std::istringstream typed(c.keyboard);
+      std::ostringstream screen;
+      int code = 0;
+      {
+        io::System sys(c.keyboard.empty() ? static_cast<std::istream&>(zero) : typed, screen,
+                       golden::fixed_clock, dir, false, io::PrinterMode::File);
+        code = c.run(sys);
+      }
+      std::ofstream(screen_file, std::ios::binary) << screen.str();
+      return code;
+    });
+    // No screen: the child ended before it could save it.
+    const std::string screen = fs::exists(screen_file) ? read_file(screen_file) : "";
+    EXPECT_EQ(rc, c.rc) << "(92: out of memory, 100+: a signal)\n" << screen;
+    std::string last = screen;
+    while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    EXPECT_GE(last.size(), c.last_line.size()) << screen;
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), c.last_line.size())), c.last_line)
+        << screen;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Pipeline, ::testing::Values("Example", "RealMaster"),

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/error_log.h"
+#include "common/layout/layout.h"
 #include "fixture.h"
 
 namespace {
@@ -112,6 +114,37 @@ TEST(ErrorSummary, GoesToTheScreenWithoutAReportUnit) {
   EXPECT_EQ(m.close_all_and_screen(),
             "SUMMARY OF ERROR MESSAGES\n\nCASES     EXPLANATION\n\n\n"
             "    1     ?12 TOO LOW CHI-SQUARE\nReturn code 1\n");
+}
+
+// The end text tells the user the run's files are complete: a report that
+// cannot be written out (a link to /dev/full) ends the summary with the
+// input/output failure before the end text, at a normal end as after errors.
+TEST(ErrorSummary, AFailedReportEndsBeforeTheEndText) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  const struct {
+    int ier;
+    const char* operation;
+  } cases[] = {{0, "CLOSE FAILED"}, {12, "WRITE FAILED"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ier);
+    shared_test::Machine m;
+    std::filesystem::create_symlink("/dev/full", m.dir() / "REPORT.LST");
+    m.units().open_text(6, "REPORT.LST", io::Status::Unknown);
+    layout::write(m.units().text(6), "(\" A REPORT LINE\")");
+    ErrorLog log(common::FLUXAD_ERRTABLE);
+    if (c.ier > 0) log.ERRREC(c.ier);
+    std::string failure;
+    try {
+      (void)log.ERRSUM(ErrorLevel(c.ier), m.units());
+    } catch (const io::IoFailure& e) {
+      failure = e.message();
+    }
+    EXPECT_EQ(failure, std::string("I/O FAILURE ON UNIT 6, FILE REPORT.LST: ") + c.operation +
+                           ": NO SPACE LEFT ON DEVICE");
+    const std::string screen = m.close_all_and_screen();
+    EXPECT_EQ(screen.find("Stop - Program terminated."), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Return code"), std::string::npos) << screen;
+  }
 }
 
 // Every row of both tables as printed with a count of 7: the code, the count
