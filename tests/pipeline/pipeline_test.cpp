@@ -1067,9 +1067,9 @@ TEST(EndlessInput, EveryReaderEndsInBoundedMemory) {
       {"RESPTAB", resptab::run, "EXAMPLE\nD\nY\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
        "FILE EXAMPLE.OUT: " + too_long},
       {"RESPTAB", resptab::run, "", "", "", {}, 1, keyboard_too_long},
-      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/zero", {}, 0,
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/zero", {}, 1,
        "DOS OPEN ERROR, FILE=taskname.XSX"},
-      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/full", {}, 0,
+      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/full", {}, 1,
        "DOS OPEN ERROR, FILE=taskname.XSX"},
       {"LIBCARDS", libcards::run, "", "", "", {}, 1, keyboard_too_long},
 #ifdef HAVE_PLOTIN
