@@ -1,4 +1,10 @@
 // The unit table: unit numbers to open files and devices.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
 #include <system_error>
 
 #include "common/io/io.h"
@@ -20,12 +26,78 @@ Kind& as_kind(const std::unique_ptr<Unit>& u, int unit, const char* kind) {
   return *k;
 }
 
+// The temporary file of a replacement: beside the file it replaces, so that
+// the rename stays within one folder (and one file system).
+std::filesystem::path replacement_of(const std::filesystem::path& path) {
+  return path.parent_path() / (path.filename().string() + ".NEW~");
+}
+
+std::int64_t size_of(const std::filesystem::path& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
 }  // namespace
 
-Units::Units(const System& sys) : sys_(sys) {}
+Units::Units(const System& sys) : sys_(sys), uncaught_(std::uncaught_exceptions()) {}
 
 Units::~Units() {
-  for (int u = 0; u <= kMaxUnit; ++u) close(u, true);
+  for (int u = 0; u <= kMaxUnit; ++u) {
+    try {
+      close(u, true);
+    } catch (const IoFailure& f) {
+      sys_.defer_failure(f);
+    }
+  }
+}
+
+bool Units::exists(std::string_view name) const {
+  if (sys_.exists(name)) return true;
+  const std::filesystem::path path = sys_.resolve(name).lexically_normal();
+  for (int u = 0; u <= kMaxUnit; ++u) {
+    if (table_[u] && !replaces_[u].empty() && replaces_[u].lexically_normal() == path) return true;
+  }
+  return false;
+}
+
+std::filesystem::path Units::target(int unit, const std::filesystem::path& path, Status& status) {
+  if (status != Status::Replace) return path;
+  for (int u = 0; u <= kMaxUnit; ++u) {
+    if (u != unit && table_[u] && !replaces_[u].empty() &&
+        replaces_[u].lexically_normal() == path.lexically_normal()) {
+      throw IoFailure(table_[u]->name(), unit,
+                      "OPEN FAILED: THE FILE IS BEING WRITTEN ON UNIT " + std::to_string(u));
+    }
+  }
+  status = Status::New;
+  replaces_[unit] = path;
+  return replacement_of(path);
+}
+
+void Units::install(int unit, const std::string& name, const std::filesystem::path& temp,
+                    const std::filesystem::path& final) const {
+  const auto refuse = [&](const char* what) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw IoFailure(name, unit, std::string(what) + detail::errno_text(err));
+  };
+  // The new file takes over the old one's permission bits.
+  struct stat old{};
+  if (::stat(final.c_str(), &old) == 0 && ::chmod(temp.c_str(), old.st_mode & 07777) != 0) {
+    refuse("REPLACING THE FILE FAILED: ");
+  }
+  // On the disk before it takes the name: a machine that stops just after the
+  // rename must not find an empty file where the old one was.
+  const int fd = ::open(temp.c_str(), O_RDONLY);
+  if (fd < 0) refuse("REPLACING THE FILE FAILED: ");
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    refuse("WRITING THE FILE TO THE DISK FAILED: ");
+  }
+  ::close(fd);
+  if (::rename(temp.c_str(), final.c_str()) != 0) refuse("REPLACING THE FILE FAILED: ");
 }
 
 void Units::release(int unit) {
@@ -33,6 +105,7 @@ void Units::release(int unit) {
     unit_failure(unit, "", "UNIT NUMBER OUTSIDE 0 TO " + std::to_string(kMaxUnit));
   }
   close(unit, true);
+  replaces_[unit].clear();  // left by an open that failed
 }
 
 void Units::put(int unit, std::unique_ptr<Unit> u, std::filesystem::path file, bool scratch) {
@@ -57,7 +130,7 @@ void Units::open_text(int unit, std::string_view name, Status status) {
   if (is_printer_device(name)) return open_printer(unit);
   release(unit);
   const std::string n(detail::trim_right(name));
-  const std::filesystem::path path = sys_.resolve(n);
+  const std::filesystem::path path = target(unit, sys_.resolve(n), status);
   put(unit, detail::make_disk_text(path, unit, n, status), path, status == Status::Scratch);
 }
 
@@ -74,7 +147,7 @@ void Units::open_printer(int unit) {
 void Units::open_direct(int unit, std::string_view name, int lrecl, Status status) {
   release(unit);
   const std::string n(detail::trim_right(name));
-  const std::filesystem::path path = sys_.resolve(n);
+  const std::filesystem::path path = target(unit, sys_.resolve(n), status);
   put(unit, detail::make_direct(path, unit, n, lrecl, status), path, status == Status::Scratch);
 }
 
@@ -88,12 +161,29 @@ void Units::open_tape(int unit, std::string_view name) {
 void Units::open_seq(int unit, std::string_view name, Status status) {
   release(unit);
   const std::string n(detail::trim_right(name));
-  const std::filesystem::path path = sys_.resolve(n);
+  const std::filesystem::path path = target(unit, sys_.resolve(n), status);
   put(unit, detail::make_seq(path, unit, n, status), path, status == Status::Scratch);
 }
 
 void Units::close(int unit, bool keep) {
   if (unit < 0 || unit > kMaxUnit || !table_[unit]) return;
+  if (!replaces_[unit].empty()) {
+    const std::string name = table_[unit]->name();
+    const std::filesystem::path temp = std::move(files_[unit]);
+    const std::filesystem::path final = std::move(replaces_[unit]);
+    files_[unit].clear();
+    replaces_[unit].clear();
+    table_[unit].reset();
+    // A unit closed while an input/output failure is in flight belongs to a
+    // run that did not finish: its new file is dropped.
+    const bool unwinding = std::uncaught_exceptions() > uncaught_ && IoFailure::alive() > 0;
+    if (keep && !unwinding && size_of(temp) > 0) {
+      install(unit, name, temp, final);
+    } else {
+      ::unlink(temp.c_str());
+    }
+    return;
+  }
   table_[unit].reset();  // the unit's own close: buffers out, file closed
   if ((!keep || scratch_[unit]) && !files_[unit].empty()) {
     std::error_code ec;
