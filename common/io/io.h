@@ -163,16 +163,19 @@ class Unit {
   [[noreturn]] void fail(const std::string& operation) const;
   // Set by Units for units with a file behind them (tests only, see WriteFault).
   void arm_write_fault(WriteFault* fault) { fault_ = fault; }
+  // A record has been written through this unit (file-backed units).
+  bool written() const { return written_; }
 
  protected:
   // Called by a file-backed unit before each record it writes: raises the
-  // injected failure when this write is the one armed.
+  // injected failure when this write is the one armed, else notes the write.
   void count_write(const std::string& operation) const;
 
  private:
   int number_;
   std::string name_;
   WriteFault* fault_ = nullptr;
+  mutable bool written_ = false;
 };
 
 // A unit of text records: the screen, the keyboard, a disk text file, the
@@ -269,7 +272,7 @@ enum class Status {
   // the name, after it reached the disk, with the old file's permission bits.
   // Until then an old file of that name stays byte for byte as it was. The
   // new file is dropped (the old one kept) when the unit is closed without
-  // keeping it, when nothing was written to it, and when the unit is closed
+  // keeping it, when no record was written to it, and when the unit is closed
   // while an IoFailure is in flight: a run ended by an input/output failure,
   // a dialog that ran out of answers. Only for files with no other unit open
   // on them.

@@ -92,14 +92,14 @@ int IoFailure::alive() { return failures_alive; }
 void Unit::fail(const std::string& operation) const { throw IoFailure(name_, number_, operation); }
 
 void Unit::count_write(const std::string& operation) const {
-  if (fault_ == nullptr || fault_->fail_at <= 0) return;
-  if (!fault_->file.empty() &&
-      lower(std::filesystem::path(name_).filename().string()) != lower(fault_->file)) {
-    return;
+  if (fault_ != nullptr && fault_->fail_at > 0 &&
+      (fault_->file.empty() ||
+       lower(std::filesystem::path(name_).filename().string()) == lower(fault_->file)) &&
+      ++fault_->seen == fault_->fail_at) {
+    fault_->fired = true;
+    fail(operation + " FAILED: INJECTED");
   }
-  if (++fault_->seen != fault_->fail_at) return;
-  fault_->fired = true;
-  fail(operation + " FAILED: INJECTED");
+  written_ = true;
 }
 
 void System::inject_write_failure(long nth, std::string file) {

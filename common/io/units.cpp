@@ -32,10 +32,6 @@ std::filesystem::path replacement_of(const std::filesystem::path& path) {
   return path.parent_path() / (path.filename().string() + ".NEW~");
 }
 
-std::int64_t size_of(const std::filesystem::path& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-}
 
 }  // namespace
 
@@ -169,6 +165,7 @@ void Units::close(int unit, bool keep) {
   if (unit < 0 || unit > kMaxUnit || !table_[unit]) return;
   if (!replaces_[unit].empty()) {
     const std::string name = table_[unit]->name();
+    const bool written = table_[unit]->written();
     const std::filesystem::path temp = std::move(files_[unit]);
     const std::filesystem::path final = std::move(replaces_[unit]);
     files_[unit].clear();
@@ -177,7 +174,7 @@ void Units::close(int unit, bool keep) {
     // A unit closed while an input/output failure is in flight belongs to a
     // run that did not finish: its new file is dropped.
     const bool unwinding = std::uncaught_exceptions() > uncaught_ && IoFailure::alive() > 0;
-    if (keep && !unwinding && size_of(temp) > 0) {
+    if (keep && !unwinding && written) {
       install(unit, name, temp, final);
     } else {
       ::unlink(temp.c_str());
