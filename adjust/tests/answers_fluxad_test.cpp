@@ -14,6 +14,7 @@
 #include "adjust/fluxad.h"
 #include "common/io/io.h"
 #include "testsupport/golden.h"
+#include "testsupport/other_user.h"
 #include "testsupport/test_files.h"
 #include "testsupport/xsl_text.h"
 
@@ -160,6 +161,27 @@ TEST(FluxadAnswers, RefusedAnswerOrFailedWriteKeepsTheOldFiles) {
     EXPECT_EQ(strays(dir), std::vector<std::string>{});
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
   }
+}
+
+// In a folder that may only be read, the answer Y to "scratch the old
+// version" cannot be carried out: the failure comes at once, before the next
+// question, and the old result file stays.
+TEST(FluxadAnswers, ReadOnlyFolderRefusesTheNewResultFileAtOnce) {
+  const fs::path dir = lay_out(true);
+  const testsupport::ChildRun c = testsupport::run_in_read_only_folder(dir, {}, [&](std::string& screen) {
+    const Outcome r = run_fluxad(dir, kAnswers);
+    screen = r.screen;
+    return r.rc;
+  });
+  if (!c.ran) GTEST_SKIP() << "no run in a read-only folder: " << c.why;
+  EXPECT_EQ(c.rc, 1);
+  EXPECT_NE(c.screen.find("I/O FAILURE ON UNIT 7, FILE JOB.OUT: OPEN FAILED: PERMISSION DENIED"),
+            std::string::npos)
+      << c.screen;
+  EXPECT_EQ(c.screen.find("SELECT THE STANDARD OUTPUT"), std::string::npos) << c.screen;
+  EXPECT_EQ(slurp(dir / "JOB.OUT"), kOldOut);
+  EXPECT_EQ(strays(dir), std::vector<std::string>{});
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "libprep/kelo.h"
 #include "libprep/tests/kelomain_support.h"
 #include "testsupport/golden.h"
+#include "testsupport/other_user.h"
 #include "testsupport/xsl_text.h"
 
 namespace {
@@ -199,6 +200,37 @@ TEST(KeloAnswers, RunEndingBeforeTheFirstLibraryWriteLeavesNoLibrary) {
       EXPECT_EQ(strays(dir), std::vector<std::string>{});
       if (!::testing::Test::HasFailure()) fs::remove_all(dir);
     }
+  }
+}
+
+// In a folder that may only be read, answer D cannot be carried out: the new
+// library cannot be made beside the old one. The dialog says so at once with
+// its failure 44, before the deck is read, and the old library stays.
+TEST(KeloAnswers, ReadOnlyFolderRefusesTheNewLibraryAtOnce) {
+  const fs::path dir = lay_out("answers_read_only", true, false);
+  // A first run under another library name builds the master library's
+  // directory, so that the library is the only new file the job needs here.
+  ASSERT_EQ(run_kelo(dir, "MASTER\nJOB\nN\nOTHER.XSL\nS\n\n").rc, 3);
+  ASSERT_TRUE(fs::exists(dir / "MASTER.DIR"));
+  const fs::path scratch = dir.string() + "_scratch";
+  fs::create_directories(scratch);
+  const std::string old = slurp(dir / "JOB.XSL");
+  const testsupport::ChildRun c =
+      testsupport::run_in_read_only_folder(dir, {scratch}, [&](std::string& screen) {
+        const Outcome r = run_kelo(dir, "MASTER\nJOB\nD\nS\n" + scratch.string() + "/\n");
+        screen = r.screen;
+        return r.rc;
+      });
+  if (!c.ran) GTEST_SKIP() << "no run in a read-only folder: " << c.why;
+  EXPECT_EQ(c.rc, 4) << c.screen;
+  EXPECT_NE(c.screen.find("??? 44 ???   FATAL DOS ERROR PROCESSING THE FILE: JOB.XSL"), std::string::npos)
+      << c.screen;
+  EXPECT_EQ(c.screen.find("NUMBER OF THE USER'S ENERGY GROUPS"), std::string::npos) << c.screen;
+  EXPECT_EQ(slurp(dir / "JOB.XSL"), old);
+  EXPECT_EQ(strays(dir), std::vector<std::string>{});
+  if (!::testing::Test::HasFailure()) {
+    fs::remove_all(dir);
+    fs::remove_all(scratch);
   }
 }
 
