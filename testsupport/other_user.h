@@ -18,10 +18,10 @@
 namespace testsupport {
 
 struct ChildRun {
-  bool ran = false;     // false: the child could not take another user id
-  std::string why;      // why not
-  int rc = -1;          // the run's return code
-  std::string screen;   // what the run wrote on its screen
+  bool ran = false;    // false: the child could not take another user id
+  std::string why;     // why not
+  int rc = -1;         // the run's return code
+  std::string screen;  // what the run wrote on its screen
 };
 
 // The user id a root test takes for a run that must meet the permission

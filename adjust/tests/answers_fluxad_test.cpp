@@ -28,7 +28,8 @@ using testsupport::spit;
 const fs::path kCase = fs::path(GOLDEN_DIR) / "fluxad" / "small";
 const std::string kOldOut = "AN OLD RESULT FILE\r\n";
 const std::string kOldLpt = "AN OLD REPORT\r\n";
-constexpr const char* kEndOfInput = "I/O FAILURE ON UNIT 5, FILE CON: READ FROM THE KEYBOARD: END OF INPUT";
+constexpr const char* kEndOfInput =
+    "I/O FAILURE ON UNIT 5, FILE CON: READ FROM THE KEYBOARD: END OF INPUT";
 
 // The job's own return code (a warning of the chi-square test: 1).
 int golden_rc() { return std::stoi(slurp(kCase / "expected" / "rc")); }
@@ -168,11 +169,12 @@ TEST(FluxadAnswers, RefusedAnswerOrFailedWriteKeepsTheOldFiles) {
 // question, and the old result file stays.
 TEST(FluxadAnswers, ReadOnlyFolderRefusesTheNewResultFileAtOnce) {
   const fs::path dir = lay_out(true);
-  const testsupport::ChildRun c = testsupport::run_in_read_only_folder(dir, {}, [&](std::string& screen) {
-    const Outcome r = run_fluxad(dir, kAnswers);
-    screen = r.screen;
-    return r.rc;
-  });
+  const testsupport::ChildRun c =
+      testsupport::run_in_read_only_folder(dir, {}, [&](std::string& screen) {
+        const Outcome r = run_fluxad(dir, kAnswers);
+        screen = r.screen;
+        return r.rc;
+      });
   if (!c.ran) GTEST_SKIP() << "no run in a read-only folder: " << c.why;
   EXPECT_EQ(c.rc, 1);
   EXPECT_NE(c.screen.find("I/O FAILURE ON UNIT 7, FILE JOB.OUT: OPEN FAILED: PERMISSION DENIED"),

@@ -10,7 +10,6 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -121,10 +120,11 @@ class System {
   ConsoleState& console_state() const { return *console_; }
 
   // A failure met where it cannot be raised (a unit table closing its files
-  // as it goes): the first one is kept, and guarded() ends the run with it.
+  // as it goes): the line of the first one is kept, and guarded() ends the
+  // run with it. Empty: none.
   void defer_failure(const IoFailure& failure) const;
-  const IoFailure* deferred_failure() const { return deferred_->has_value() ? &**deferred_ : nullptr; }
-  void clear_deferred_failure() const { deferred_->reset(); }
+  const std::string& deferred_failure() const { return *deferred_; }
+  void clear_deferred_failure() const { deferred_->clear(); }
 
   // Tests only (see WriteFault): arms the write failure of this machine.
   void inject_write_failure(long nth, std::string file = {});
@@ -140,7 +140,7 @@ class System {
   PrinterMode printer_;
   std::shared_ptr<ConsoleState> console_;
   std::shared_ptr<WriteFault> fault_;
-  std::shared_ptr<std::optional<IoFailure>> deferred_ = std::make_shared<std::optional<IoFailure>>();
+  std::shared_ptr<std::string> deferred_ = std::make_shared<std::string>();
 };
 
 // Device names that open devices rather than files (compared case-blind,

@@ -81,7 +81,10 @@ IoFailure::IoFailure(std::string file, int unit, std::string operation)
 }
 
 IoFailure::IoFailure(const IoFailure& other)
-    : std::runtime_error(other), file_(other.file_), unit_(other.unit_), operation_(other.operation_) {
+    : std::runtime_error(other),
+      file_(other.file_),
+      unit_(other.unit_),
+      operation_(other.operation_) {
   ++failures_alive;
 }
 
@@ -144,12 +147,13 @@ void System::remove(std::string_view name, int unit) const {
   if (is_null_device(name) || is_printer_device(name)) return;
   const std::filesystem::path path = resolve(name);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw IoFailure(std::string(detail::trim_right(name)), unit, "DELETE FAILED: " + detail::errno_text(errno));
+    throw IoFailure(std::string(detail::trim_right(name)), unit,
+                    "DELETE FAILED: " + detail::errno_text(errno));
   }
 }
 
 void System::defer_failure(const IoFailure& failure) const {
-  if (!deferred_->has_value()) deferred_->emplace(failure);
+  if (deferred_->empty()) *deferred_ = failure.message();
 }
 
 void System::end_screen_line() const {
@@ -176,9 +180,9 @@ int guarded(const System& sys, const std::function<int()>& job) {
     rc = 1;
   }
   // A file the job's units could only put in place as they closed.
-  if (const IoFailure* late = sys.deferred_failure()) {
+  if (!sys.deferred_failure().empty()) {
     sys.end_screen_line();
-    sys.screen() << late->message() << '\n';
+    sys.screen() << sys.deferred_failure() << '\n';
     sys.clear_deferred_failure();
     rc = 1;
   }

@@ -82,7 +82,8 @@ std::string lines_before(const std::string& keys, int n) {
   return s;
 }
 
-constexpr const char* kEndOfInput = "I/O FAILURE ON UNIT 5, FILE CON: READ FROM THE KEYBOARD: END OF INPUT";
+constexpr const char* kEndOfInput =
+    "I/O FAILURE ON UNIT 5, FILE CON: READ FROM THE KEYBOARD: END OF INPUT";
 
 TEST(KeloAnswers, TheSameAnswerFileTwiceKeepsTheFirstLibrary) {
   // Written for a run without a library: no library question, the listing
@@ -170,8 +171,9 @@ TEST(KeloAnswers, RunEndingBeforeTheFirstLibraryWriteLeavesNoLibrary) {
       {"deck without its size record", "MASTER\nJOB\nD\nD\nN\n\n", "TITLE ONLY\n", 4,
        "??? 45 ??? DOS ERROR READING THE USER'S INPUT"},
       {"deck with a keyword error", "MASTER\nJOB\nD\nD\nN\n\n",
-       "A DECK WITH A KEYWORD ERROR\n1 4\nAL27P 1.0E-10\nENLIM\n1.0E-10 1.0E-6 1.0 19.8 20.0\nXYZ\n", 2,
-       "??? 23 ??? KEYWORD ERROR: XYZ"},
+       "A DECK WITH A KEYWORD ERROR\n1 4\nAL27P 1.0E-10\nENLIM\n1.0E-10 1.0E-6 1.0 19.8 "
+       "20.0\nXYZ\n",
+       2, "??? 23 ??? KEYWORD ERROR: XYZ"},
   };
   for (const Case& c : cases) {
     for (bool old_library : {true, false}) {
@@ -190,7 +192,8 @@ TEST(KeloAnswers, RunEndingBeforeTheFirstLibraryWriteLeavesNoLibrary) {
       const std::string old = old_library ? slurp(dir / "JOB.XSL") : "";
       const Outcome r = run_kelo(dir, keys);
       EXPECT_EQ(r.rc, c.rc) << r.screen;
-      const std::string told = r.screen + (fs::exists(dir / "JOB.PRN") ? slurp(dir / "JOB.PRN") : "");
+      const std::string told =
+          r.screen + (fs::exists(dir / "JOB.PRN") ? slurp(dir / "JOB.PRN") : "");
       EXPECT_NE(told.find(c.message), std::string::npos) << told;
       if (old_library) {
         EXPECT_EQ(slurp(dir / "JOB.XSL"), old);
@@ -223,7 +226,8 @@ TEST(KeloAnswers, ReadOnlyFolderRefusesTheNewLibraryAtOnce) {
       });
   if (!c.ran) GTEST_SKIP() << "no run in a read-only folder: " << c.why;
   EXPECT_EQ(c.rc, 4) << c.screen;
-  EXPECT_NE(c.screen.find("??? 44 ???   FATAL DOS ERROR PROCESSING THE FILE: JOB.XSL"), std::string::npos)
+  EXPECT_NE(c.screen.find("??? 44 ???   FATAL DOS ERROR PROCESSING THE FILE: JOB.XSL"),
+            std::string::npos)
       << c.screen;
   EXPECT_EQ(c.screen.find("NUMBER OF THE USER'S ENERGY GROUPS"), std::string::npos) << c.screen;
   EXPECT_EQ(slurp(dir / "JOB.XSL"), old);

@@ -120,13 +120,15 @@ TEST(ReplaceFile, TakesTheNameOnlyWhenWrittenAndKept) {
         if (e.replaced) {
           EXPECT_EQ(slurp(m.file("JOB.OUT")), one_record(k));
           if (had_old) {
-            EXPECT_EQ(fs::status(m.file("JOB.OUT")).permissions() & fs::perms::all, fs::perms(0640));
+            EXPECT_EQ(fs::status(m.file("JOB.OUT")).permissions() & fs::perms::all,
+                      fs::perms(0640));
           }
         } else if (had_old) {
           EXPECT_EQ(slurp(m.file("JOB.OUT")), old);
         }
         const bool file_left = e.replaced || had_old;
-        EXPECT_EQ(left, file_left ? std::vector<std::string>{"JOB.OUT"} : std::vector<std::string>{});
+        EXPECT_EQ(left,
+                  file_left ? std::vector<std::string>{"JOB.OUT"} : std::vector<std::string>{});
       }
     }
   }
@@ -181,8 +183,9 @@ TEST(ReplaceFile, FailureToTakeTheNameIsTheInputOutputFailure) {
       return 0;
     });
     EXPECT_EQ(rc, 1);
-    EXPECT_NE(m.screen.str().find("I/O FAILURE ON UNIT 7, FILE JOB.OUT: REPLACING THE FILE FAILED: "),
-              std::string::npos)
+    EXPECT_NE(
+        m.screen.str().find("I/O FAILURE ON UNIT 7, FILE JOB.OUT: REPLACING THE FILE FAILED: "),
+        std::string::npos)
         << m.screen.str();
     EXPECT_TRUE(fs::is_directory(m.file("JOB.OUT") / "inside"));
     EXPECT_EQ(listing(m.dir), std::vector<std::string>{"JOB.OUT"});
@@ -193,8 +196,9 @@ TEST(ReplaceFile, TwoUnitsCannotReplaceOneName) {
   Machine m;
   io::Units u(m.sys);
   u.open_text(6, "JOB.LPT", io::Status::Replace);
-  EXPECT_EQ(failure_of([&] { u.open_direct(4, "./JOB.LPT", 54, io::Status::Replace); }),
-            "I/O FAILURE ON UNIT 4, FILE JOB.LPT: OPEN FAILED: THE FILE IS BEING WRITTEN ON UNIT 6");
+  EXPECT_EQ(
+      failure_of([&] { u.open_direct(4, "./JOB.LPT", 54, io::Status::Replace); }),
+      "I/O FAILURE ON UNIT 4, FILE JOB.LPT: OPEN FAILED: THE FILE IS BEING WRITTEN ON UNIT 6");
   EXPECT_FALSE(u.connected(4));
   // Once closed, the name is free again.
   u.close(6, false);

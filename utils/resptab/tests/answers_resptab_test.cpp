@@ -42,7 +42,8 @@ TEST(ResptabAnswers, OldTableStaysUntilANewOneIsComplete) {
   }
   cases.push_back({"every answer", kReplaced, all, 0, true});
   cases.push_back({"result file of other groups", kCases / "group_mismatch", all, 2, false});
-  cases.push_back({"library cut after the heading", kCases / "bad_library_cut_in_block", all, 1, false});
+  cases.push_back(
+      {"library cut after the heading", kCases / "bad_library_cut_in_block", all, 1, false});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", answers: " + std::to_string(c.keys.size()) + " bytes");
