@@ -131,34 +131,50 @@ TEST(FluxadAnswers, TheSameAnswerFileTwiceKeepsTheFirstResults) {
 }
 
 // A refused answer (the report's new name exists: 52) after the user agreed
-// to scratch the old result file, and a write that fails during the run:
-// neither old file is touched.
-TEST(FluxadAnswers, RefusedAnswerOrFailedWriteKeepsTheOldFiles) {
+// to scratch the old result file, a write that fails during the run, and a
+// deck error that ends the run with the result file deleted: the old result
+// file is never touched (the deleted one is the new, never the old), and the
+// old report only by a run that writes its new one to the end.
+TEST(FluxadAnswers, RefusedAnswerFailedWriteOrDeletedResultKeepsTheOldFiles) {
   struct Case {
     const char* what;
     std::string keys;
+    const char* deck_of;  // the golden case whose deck replaces the job's, or null
     long fail_write;
     const char* fail_file;
     int rc;
     const char* message;
+    bool new_report;  // the run's report replaces the old one
   };
   const std::vector<Case> cases = {
-      {"report name refused", "JOB\nY\nD\nN\nJOB.DAT\n", 0, "", 5, "??? 52 ???"},
-      {"first result write fails", kAnswers, 1, "JOB.OUT", 1,
-       "I/O FAILURE ON UNIT 7, FILE JOB.OUT: WRITE FAILED: INJECTED"},
-      {"a late result write fails", kAnswers, 4, "JOB.OUT", 1,
-       "I/O FAILURE ON UNIT 7, FILE JOB.OUT: WRITE FAILED: INJECTED"},
-      {"a report write fails", kAnswers, 40, "JOB.LPT", 1,
-       "I/O FAILURE ON UNIT 6, FILE JOB.LPT: WRITE FAILED: INJECTED"},
+      {"report name refused", "JOB\nY\nD\nN\nJOB.DAT\n", nullptr, 0, "", 5, "??? 52 ???", false},
+      {"first result write fails", kAnswers, nullptr, 1, "JOB.OUT", 1,
+       "I/O FAILURE ON UNIT 7, FILE JOB.OUT: WRITE FAILED: INJECTED", false},
+      {"a late result write fails", kAnswers, nullptr, 4, "JOB.OUT", 1,
+       "I/O FAILURE ON UNIT 7, FILE JOB.OUT: WRITE FAILED: INJECTED", false},
+      {"a report write fails", kAnswers, nullptr, 40, "JOB.LPT", 1,
+       "I/O FAILURE ON UNIT 6, FILE JOB.LPT: WRITE FAILED: INJECTED", false},
+      // The golden case's answers, with Y for both old files.
+      {"deck error of level 33", "JOB\nY\nD\nY\nN\n\n1\nY\n", "deck_33_illegal_cover", 0, "", 3,
+       "Return code 3", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path dir = lay_out(true);
+    if (c.deck_of != nullptr) {
+      fs::copy_file(kCase.parent_path() / c.deck_of / "in" / "JOB.DAT", dir / "JOB.DAT",
+                    fs::copy_options::overwrite_existing);
+    }
     const Outcome r = run_fluxad(dir, c.keys, c.fail_write, c.fail_file);
     EXPECT_EQ(r.rc, c.rc) << r.screen;
     EXPECT_NE(r.screen.find(c.message), std::string::npos) << r.screen;
     EXPECT_EQ(slurp(dir / "JOB.OUT"), kOldOut);
-    EXPECT_EQ(slurp(dir / "JOB.LPT"), kOldLpt);
+    if (c.new_report) {
+      EXPECT_EQ(slurp(dir / "JOB.LPT"),
+                slurp(kCase.parent_path() / c.deck_of / "expected" / "JOB.LPT"));
+    } else {
+      EXPECT_EQ(slurp(dir / "JOB.LPT"), kOldLpt);
+    }
     EXPECT_EQ(strays(dir), std::vector<std::string>{});
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
   }
