@@ -66,8 +66,16 @@ std::filesystem::path Units::target(int unit, const std::filesystem::path& path,
     }
   }
   status = Status::New;
-  replaces_[unit] = path;
-  return replacement_of(path);
+  // A name that is a link is kept as a link: the file it leads to is the one
+  // replaced.
+  std::filesystem::path final = path;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    const std::filesystem::path to = std::filesystem::canonical(path, ec);
+    if (!ec) final = to;
+  }
+  replaces_[unit] = final;
+  return replacement_of(final);
 }
 
 void Units::install(int unit, const std::string& name, const std::filesystem::path& temp,

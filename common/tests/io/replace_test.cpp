@@ -192,6 +192,24 @@ TEST(ReplaceFile, FailureToTakeTheNameIsTheInputOutputFailure) {
   }
 }
 
+// A result file that is a link to a file elsewhere stays that link; the
+// file it leads to is the one replaced.
+TEST(ReplaceFile, ALinkStaysALink) {
+  Machine m;
+  fs::create_directories(m.file("results"));
+  spit(m.file("results") / "JOB.OUT", "OLD\r\n");
+  fs::create_symlink("results/JOB.OUT", m.file("JOB.OUT"));
+  {
+    io::Units u(m.sys);
+    u.open_text(7, "JOB.OUT", io::Status::Replace);
+    u.text(7).record("NEW", false);
+    u.close(7, true);
+  }
+  EXPECT_TRUE(fs::is_symlink(m.file("JOB.OUT")));
+  EXPECT_EQ(slurp(m.file("results") / "JOB.OUT"), "NEW\r\n");
+  EXPECT_EQ(listing(m.file("results")), std::vector<std::string>{"JOB.OUT"});
+}
+
 TEST(ReplaceFile, TwoUnitsCannotReplaceOneName) {
   Machine m;
   io::Units u(m.sys);
