@@ -152,8 +152,13 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
       switch (choice(u)) {
         case 'D':
           // The old library goes only when the new one takes its name, at
-          // the end of a run that wrote it (Status::Replace, step 10).
+          // the end of a run that wrote it (Status::Replace). Whether the
+          // new one can be made beside it is known at once: a folder that
+          // refuses it is the failure 44 now, not at the first write.
           u.close(kUnitXsl, true);
+          if (!open_library(u, xsl_name_, 1, io::Status::Replace)) {
+            return ier |= log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
+          }
           settled = true;
           break;
         case 'U':

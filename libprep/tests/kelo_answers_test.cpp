@@ -207,8 +207,8 @@ TEST(KeloAnswers, RunEndingBeforeTheFirstLibraryWriteLeavesNoLibrary) {
 }
 
 // In a folder that may only be read, answer D cannot be carried out: the new
-// library cannot be made beside the old one. The dialog says so at once with
-// its failure 44, before the deck is read, and the old library stays.
+// library cannot be made beside the old one. The dialog says so at once, with
+// its failure 44 before the next question, and the old library stays.
 TEST(KeloAnswers, ReadOnlyFolderRefusesTheNewLibraryAtOnce) {
   const fs::path dir = lay_out("answers_read_only", true, false);
   // A first run under another library name builds the master library's
@@ -229,6 +229,7 @@ TEST(KeloAnswers, ReadOnlyFolderRefusesTheNewLibraryAtOnce) {
   EXPECT_NE(c.screen.find("??? 44 ???   FATAL DOS ERROR PROCESSING THE FILE: JOB.XSL"),
             std::string::npos)
       << c.screen;
+  EXPECT_EQ(c.screen.find("SELECT THE STANDARD OUTPUT"), std::string::npos) << c.screen;
   EXPECT_EQ(c.screen.find("NUMBER OF THE USER'S ENERGY GROUPS"), std::string::npos) << c.screen;
   EXPECT_EQ(slurp(dir / "JOB.XSL"), old);
   EXPECT_EQ(strays(dir), std::vector<std::string>{});
