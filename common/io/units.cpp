@@ -32,7 +32,6 @@ std::filesystem::path replacement_of(const std::filesystem::path& path) {
   return path.parent_path() / (path.filename().string() + ".NEW~");
 }
 
-
 }  // namespace
 
 Units::Units(const System& sys) : sys_(sys), uncaught_(std::uncaught_exceptions()) {}
@@ -51,28 +50,27 @@ bool Units::exists(std::string_view name) const {
   if (sys_.exists(name)) return true;
   const std::filesystem::path path = sys_.resolve(name).lexically_normal();
   for (int u = 0; u <= kMaxUnit; ++u) {
-    if (table_[u] && !replaces_[u].empty() && replaces_[u].lexically_normal() == path) return true;
+    if (table_[u] && replaces_[u] == path) return true;
   }
   return false;
 }
 
 std::filesystem::path Units::target(int unit, const std::filesystem::path& path, Status& status) {
   if (status != Status::Replace) return path;
-  for (int u = 0; u <= kMaxUnit; ++u) {
-    if (u != unit && table_[u] && !replaces_[u].empty() &&
-        replaces_[u].lexically_normal() == path.lexically_normal()) {
-      throw IoFailure(table_[u]->name(), unit,
-                      "OPEN FAILED: THE FILE IS BEING WRITTEN ON UNIT " + std::to_string(u));
-    }
-  }
   status = Status::New;
   // A name that is a link is kept as a link: the file it leads to is the one
   // replaced.
-  std::filesystem::path final = path;
+  std::filesystem::path final = path.lexically_normal();
   std::error_code ec;
   if (std::filesystem::is_symlink(path, ec)) {
     const std::filesystem::path to = std::filesystem::canonical(path, ec);
     if (!ec) final = to;
+  }
+  for (int u = 0; u <= kMaxUnit; ++u) {
+    if (u != unit && table_[u] && replaces_[u] == final) {
+      throw IoFailure(table_[u]->name(), unit,
+                      "OPEN FAILED: THE FILE IS BEING WRITTEN ON UNIT " + std::to_string(u));
+    }
   }
   replaces_[unit] = final;
   return replacement_of(final);
