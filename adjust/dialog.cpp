@@ -40,8 +40,8 @@ class Dialog {
   }
 
   bool missing_file(std::string& name);
-  bool existing_file(std::string& name, bool& old);
-  void open_output(int unit, const std::string& name, bool old);
+  bool existing_file(std::string& name);
+  void open_output(int unit, const std::string& name);
 
   io::Units& units_;
   io::TextUnit& con_;
@@ -53,14 +53,13 @@ class Dialog {
 // Missing-file dialogue for the deck and the library. On success name is the
 // file name as typed.
 bool Dialog::missing_file(std::string& name) {
-  const io::System& sys = units_.system();
   std::string spec;
   do {
     layout::write(con_, "(/1X,A/\" IS NOT IN THE CURRENT DIRECTORY.\")", shown(name));
     layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
     spec = read_text();
   } while (common::LENTRIM(spec) == 0);
-  if (sys.exists(spec)) {
+  if (units_.exists(spec)) {
     name = spec;
     return true;
   }
@@ -69,44 +68,39 @@ bool Dialog::missing_file(std::string& name) {
 }
 
 // Existing-file dialogue for the result file and the report file. On success
-// name is the file to open and old tells whether it is the old file that the
-// user agreed to overwrite.
-bool Dialog::existing_file(std::string& name, bool& old) {
-  const io::System& sys = units_.system();
+// name is the file to open: the old one the user agreed to overwrite, or a
+// new name.
+bool Dialog::existing_file(std::string& name) {
   while (true) {
     layout::write(con_, "(/1X,A/\" EXISTS IN THE CURRENT DIRECTORY.\")", shown(name));
     while (true) {
       layout::write(con_, "(\" DO YOU WANT TO SCRATCH THE OLD VERSION {Y|N} ? \"/)");
       const char c = read_char();
-      if (common::is_letter(c, 'Y')) {
-        old = true;
-        return true;
-      }
+      if (common::is_letter(c, 'Y')) return true;
       if (common::is_letter(c, 'N')) break;
     }
     layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
     const std::string spec = read_text();
     if (common::LENTRIM(spec) == 0) continue;
-    if (sys.exists(spec)) {
+    if (units_.exists(spec)) {
       layout::write(con_, "(/\" ??? 52 ???\"/1X,A/\" ALREADY EXISTS.\"//1X,\"SORRY.\"//)",
                     common::trimmed(spec));
       return false;
     }
     name = spec;
-    old = false;
     return true;
   }
 }
 
-// An old file the user agreed to overwrite is opened as it stands: its first
-// write replaces it from the start, and a run that ends before writing leaves
-// it untouched.
-void Dialog::open_output(int unit, const std::string& name, bool old) {
-  units_.open_text(unit, name, old ? io::Status::Old : io::Status::New);
+// A new file, or the old one the user agreed to overwrite, is written beside
+// its name and takes it when the run closes it: until then an old file stays
+// byte for byte as it was, whatever ends the run (the end of the answers, a
+// refused answer, an input/output failure, a kill).
+void Dialog::open_output(int unit, const std::string& name) {
+  units_.open_text(unit, name, io::Status::Replace);
 }
 
 int Dialog::run(JobOptions& opt) {
-  const io::System& sys = units_.system();
   opt.lprint = false;
 
   // Task name.
@@ -114,15 +108,14 @@ int Dialog::run(JobOptions& opt) {
 
   // Deck and library: must exist, under the task's name or a typed one.
   std::string deck = built(".DAT");
-  if (!sys.exists(deck) && !missing_file(deck)) return 51;
+  if (!units_.exists(deck) && !missing_file(deck)) return 51;
   std::string lib = built(".XSL");
-  if (!sys.exists(lib) && !missing_file(lib)) return 51;
+  if (!units_.exists(lib) && !missing_file(lib)) return 51;
 
   // Result file.
   std::string out = built(".OUT");
-  bool old = false;
-  if (sys.exists(out) && !existing_file(out, old)) return 52;
-  open_output(unit::kResult, out, old);
+  if (units_.exists(out) && !existing_file(out)) return 52;
+  open_output(unit::kResult, out);
 
   // Output device.
   while (true) {
@@ -143,13 +136,12 @@ int Dialog::run(JobOptions& opt) {
       logging = true;
     } else if (common::is_letter(c, 'D')) {
       std::string lpt = built(".LPT");
-      bool lpt_old = false;
-      if (sys.exists(lpt) && !existing_file(lpt, lpt_old)) {
+      if (units_.exists(lpt) && !existing_file(lpt)) {
         units_.close(unit::kResult, false);
         return 52;
       }
       opt.lprint = true;
-      open_output(unit::kReport, lpt, lpt_old);
+      open_output(unit::kReport, lpt);
       logging = true;
     } else if (common::is_letter(c, 'S')) {
       opt.ilog = unit::kNull;

@@ -85,7 +85,7 @@ std::string with_ext(std::string_view name, std::string_view ext) {
   return common::pad(s, kFileNameLen);
 }
 
-bool file_exists(io::Units& u, std::string_view name) { return u.system().exists(name); }
+bool file_exists(io::Units& u, std::string_view name) { return u.exists(name); }
 
 // The name the user types for a file that is not there, asked again while
 // the answer is blank.
@@ -151,7 +151,14 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
       layout::write(screen(u), kLibraryQuestion);
       switch (choice(u)) {
         case 'D':
-          u.close(kUnitXsl, false);
+          // The old library goes only when the new one takes its name, at
+          // the end of a run that wrote it (Status::Replace). Whether the
+          // new one can be made beside it is known at once: a folder that
+          // refuses it is the failure 44 now, not at the first write.
+          u.close(kUnitXsl, true);
+          if (!open_library(u, xsl_name_, 1, io::Status::Replace)) {
+            return ier |= log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
+          }
           settled = true;
           break;
         case 'U':
@@ -206,7 +213,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
       } else {
         const std::string prn = with_ext(task_, ".PRN");
         if (!file_exists(u, prn)) {
-          u.open_text(kUnitList, prn, io::Status::New);
+          u.open_text(kUnitList, prn, io::Status::Replace);
         } else {
           bool opened = false;
           while (!opened) {
@@ -216,7 +223,8 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
               layout::write(screen(u), kListingFileQuestion);
               const char d = choice(u);
               if (d == 'D') {
-                u.open_text(kUnitList, prn, io::Status::New);
+                // The old listing stays until the new one replaces it.
+                u.open_text(kUnitList, prn, io::Status::Replace);
                 opened = true;
               } else if (d == 'N') {
                 layout::write(screen(u), kTypeFileSpec);
@@ -227,7 +235,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
                   return ier |=
                          log_.raise(kErrNameExists, screen(u), kAlreadyExists, common::trimmed(typed));
                 } else {
-                  u.open_text(kUnitList, typed, io::Status::New);
+                  u.open_text(kUnitList, typed, io::Status::Replace);
                   opened = true;
                 }
               }
@@ -285,7 +293,12 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
       return ier |= log_.raise(kErrGroupCount, screen(u), kGroupCount, NG, NGOLD);
     }
   }
-  if (!open_library(u, xsl_name_, res.LRECL, io::Status::Unknown)) {
+  // An updated library is written in place, a block at a time. A new one
+  // (no file, answer D or a new name) is written beside its name and takes
+  // it at the end of the run, if the run wrote it: until then an old library
+  // stays as it was, and a run that ends before its first write leaves no
+  // file behind.
+  if (!open_library(u, xsl_name_, res.LRECL, lupd_ ? io::Status::Old : io::Status::Replace)) {
     return ier |= log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
   }
 

@@ -156,7 +156,8 @@ void build_directory(io::Units& units, const std::string& name) {
       units.close(kUnitDir, false);
     } catch (...) {
     }
-    sys.remove(tmp);
+    std::error_code ec;
+    std::filesystem::remove(sys.resolve(tmp), ec);
     throw;
   }
   units.open_text(kUnitDir, name, io::Status::Old);

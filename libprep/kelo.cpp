@@ -280,7 +280,7 @@ void KeloJob::finish_files() {
     if (units_.connected(u)) {
       units_.close(u, keep);
     } else if (!keep) {
-      units_.system().remove(dialog_.scratch_base() + std::string(ext));
+      units_.system().remove(dialog_.scratch_base() + std::string(ext), u);
     }
   }
 }

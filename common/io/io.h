@@ -28,6 +28,12 @@ namespace io {
 class IoFailure : public std::runtime_error {
  public:
   IoFailure(std::string file, int unit, std::string operation);
+  IoFailure(const IoFailure& other);
+  IoFailure& operator=(const IoFailure& other) = default;
+  ~IoFailure() override;
+  // Failures alive on this thread: thrown and not yet handled, or held. A
+  // unit table that goes while one is in flight belongs to a failed run.
+  static int alive();
   const std::string& file() const { return file_; }
   int unit() const { return unit_; }
   const std::string& operation() const { return operation_; }
@@ -124,13 +130,22 @@ class System {
   // which is what the user typed it for.
   std::filesystem::path resolve(std::string_view name) const;
   bool exists(std::string_view name) const;
-  // Removes a file; a missing file is no error.
-  void remove(std::string_view name) const;
+  // Removes a file on behalf of a unit; a missing file is no error, any other
+  // refusal (a read-only folder, a name that is a folder) raises IoFailure
+  // naming the file and the unit.
+  void remove(std::string_view name, int unit) const;
 
   // Ends the screen line that the last screen record left open, if any, so
   // that text written straight to screen() starts on a line of its own.
   void end_screen_line() const;
   ConsoleState& console_state() const { return *console_; }
+
+  // A failure met where it cannot be raised (a unit table closing its files
+  // as it goes): the line of the first one is kept, and guarded() ends the
+  // run with it. Empty: none.
+  void defer_failure(const IoFailure& failure) const;
+  const std::string& deferred_failure() const { return *deferred_; }
+  void clear_deferred_failure() const { deferred_->clear(); }
 
   // Tests only (see WriteFault): arms the write failure of this machine.
   void inject_write_failure(long nth, std::string file = {},
@@ -149,6 +164,7 @@ class System {
   Terminal terminal_;
   std::shared_ptr<ConsoleState> console_;
   std::shared_ptr<WriteFault> fault_;
+  std::shared_ptr<std::string> deferred_ = std::make_shared<std::string>();
 };
 
 // A page of fixed size drawn on the console at explicit cursor positions,
@@ -212,6 +228,8 @@ class Unit {
   [[noreturn]] void fail(const std::string& operation) const;
   // Set by Units for units with a file behind them (tests only, see WriteFault).
   void arm_write_fault(WriteFault* fault) { fault_ = fault; }
+  // A record has been written through this unit (file-backed units).
+  bool written() const { return written_; }
 
  protected:
   // Called by a file-backed unit before each write of the kind counted:
@@ -222,6 +240,7 @@ class Unit {
   int number_;
   std::string name_;
   WriteFault* fault_ = nullptr;
+  mutable bool written_ = false;
 };
 
 // A unit of text records: the screen, the keyboard, a disk text file, the
@@ -321,16 +340,35 @@ enum class Status {
   New,      // created; an existing file is replaced (the dialogs ask first)
   Unknown,  // reused when present, created when missing
   Scratch,  // created empty, deleted when the unit is closed
+  // A new file that replaces the file of that name only once it is written:
+  // the unit writes to name + ".NEW~" in the same folder (made empty, a
+  // leftover of a killed run overwritten), and close(keep) renames it over
+  // the name, after it reached the disk, with the old file's permission bits.
+  // Until then an old file of that name stays byte for byte as it was. The
+  // new file is dropped (the old one kept) when the unit is closed without
+  // keeping it, when no record was written to it, and when the unit is closed
+  // while an IoFailure is in flight: a run ended by an input/output failure,
+  // a dialog that ran out of answers. Only for files with no other unit open
+  // on them.
+  Replace,
 };
 
 class Units {
  public:
   explicit Units(const System& sys);
+  // Closes every unit, keeping the files. A replacement still pending is put
+  // in place only when no exception is in flight; a failure to do so is
+  // handed to the System (defer_failure), so that guarded() ends the run with
+  // it.
   ~Units();
   Units(const Units&) = delete;
   Units& operator=(const Units&) = delete;
 
   const System& system() const { return sys_; }
+  // System::exists, and also true for a name that a unit opened with
+  // Status::Replace is to take: the dialogs see the files of the job as
+  // there from the moment they are opened.
+  bool exists(std::string_view name) const;
 
   // Connects the screen and the keyboard.
   void connect_screen(int unit);
@@ -345,7 +383,10 @@ class Units {
 
   // Closes the unit, keeping or deleting its file. Closing a unit that is not
   // connected does nothing. A failure to bring the file up to date raises
-  // IoFailure; the unit is disconnected all the same.
+  // IoFailure; the unit is disconnected all the same. For a unit opened with
+  // Status::Replace, keeping is putting the new file in place (see
+  // Status::Replace); a failure to do so raises IoFailure, the new file
+  // dropped and the old one as it was.
   void close(int unit, bool keep = true);
   // Closes every unit but the screen and the keyboard, keeping the files
   // (scratch files go): the end of a run, before its end text.
@@ -367,6 +408,13 @@ class Units {
   void release(int unit);
   void put(int unit, std::unique_ptr<Unit> u, std::filesystem::path file = {},
            bool scratch = false);
+  // Where a unit opened with status writes: the path itself, or the
+  // temporary file of a replacement (status becomes New, and the name to
+  // replace is noted for the unit).
+  std::filesystem::path target(int unit, const std::filesystem::path& path, Status& status);
+  // Renames the written temporary file over the name it replaces.
+  void install(int unit, const std::string& name, const std::filesystem::path& temp,
+               const std::filesystem::path& final) const;
   const System& sys_;
   std::unique_ptr<Unit> table_[kMaxUnit + 1];
   // The file behind each unit (empty for devices), deleted at close when the
@@ -374,6 +422,13 @@ class Units {
   std::filesystem::path files_[kMaxUnit + 1];
   bool scratch_[kMaxUnit + 1] = {};
   bool console_[kMaxUnit + 1] = {};
+  // The name a unit opened with Status::Replace takes when closed (empty for
+  // every other unit).
+  std::filesystem::path replaces_[kMaxUnit + 1];
+  // Exceptions in flight when the table was made: more of them when it goes,
+  // one of them an IoFailure, means the run is being unwound after a failure
+  // (RunEnd, the summary's own end, keeps the files as written).
+  int uncaught_ = 0;
 };
 
 // Runs a program's job: catches RunEnd (its return code) and IoFailure (one

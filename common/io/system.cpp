@@ -18,6 +18,9 @@ namespace io {
 
 namespace {
 
+// IoFailure objects alive on this thread (see IoFailure::alive).
+thread_local int failures_alive = 0;
+
 std::string failure_line(const std::string& file, int unit, const std::string& operation) {
   std::string s = "I/O FAILURE ON UNIT " + std::to_string(unit);
   if (!file.empty()) s += ", FILE " + file;
@@ -74,19 +77,34 @@ IoFailure::IoFailure(std::string file, int unit, std::string operation)
     : std::runtime_error(failure_line(file, unit, operation)),
       file_(std::move(file)),
       unit_(unit),
-      operation_(std::move(operation)) {}
+      operation_(std::move(operation)) {
+  ++failures_alive;
+}
+
+IoFailure::IoFailure(const IoFailure& other)
+    : std::runtime_error(other),
+      file_(other.file_),
+      unit_(other.unit_),
+      operation_(other.operation_) {
+  ++failures_alive;
+}
+
+IoFailure::~IoFailure() { --failures_alive; }
+
+int IoFailure::alive() { return failures_alive; }
 
 void Unit::fail(const std::string& operation) const { throw IoFailure(name_, number_, operation); }
 
 bool Unit::injected(WriteFault::At at) const {
-  if (fault_ == nullptr || fault_->fail_at <= 0 || fault_->at != at) return false;
-  if (!fault_->file.empty() &&
-      lower(std::filesystem::path(name_).filename().string()) != lower(fault_->file)) {
-    return false;
-  }
-  if (++fault_->seen != fault_->fail_at) return false;
-  fault_->fired = true;
-  return true;
+  bool fire = fault_ != nullptr && fault_->fail_at > 0 && fault_->at == at &&
+              (fault_->file.empty() ||
+               lower(std::filesystem::path(name_).filename().string()) == lower(fault_->file)) &&
+              ++fault_->seen == fault_->fail_at;
+  if (fire) fault_->fired = true;
+  // A record let through counts as written (a replacement is put in place
+  // only when something was).
+  if (!fire && at == WriteFault::At::Record) written_ = true;
+  return fire;
 }
 
 void System::inject_write_failure(long nth, std::string file, WriteFault::At at) {
@@ -144,10 +162,17 @@ bool System::exists(std::string_view name) const {
   return std::filesystem::exists(resolve(name), ec);
 }
 
-void System::remove(std::string_view name) const {
+void System::remove(std::string_view name, int unit) const {
   if (is_null_device(name) || is_printer_device(name)) return;
-  std::error_code ec;
-  std::filesystem::remove(resolve(name), ec);
+  const std::filesystem::path path = resolve(name);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw IoFailure(std::string(detail::trim_right(name)), unit,
+                    "DELETE FAILED: " + detail::errno_text(errno));
+  }
+}
+
+void System::defer_failure(const IoFailure& failure) const {
+  if (deferred_->empty()) *deferred_ = failure.message();
 }
 
 void System::end_screen_line() const {
@@ -163,6 +188,7 @@ bool is_printer_device(std::string_view name) { return is_device(name, "PRN"); }
 
 int guarded(const System& sys, const std::function<int()>& job) {
   int rc = 0;
+  sys.clear_deferred_failure();
   try {
     rc = job();
   } catch (const RunEnd& end) {
@@ -170,6 +196,14 @@ int guarded(const System& sys, const std::function<int()>& job) {
   } catch (const IoFailure& failure) {
     sys.end_screen_line();
     sys.screen() << failure.message() << '\n';
+    sys.clear_deferred_failure();
+    rc = 1;
+  }
+  // A file the job's units could only put in place as they closed.
+  if (!sys.deferred_failure().empty()) {
+    sys.end_screen_line();
+    sys.screen() << sys.deferred_failure() << '\n';
+    sys.clear_deferred_failure();
     rc = 1;
   }
   sys.end_screen_line();

@@ -2,6 +2,8 @@
 // keyboard in a temporary working directory.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,9 +84,13 @@ TEST(KeloDialog, ScreenListingNewLibraryBuildsDirectory) {
     EXPECT_TRUE(c.job.units.connected(u)) << "unit " << u;
   }
   EXPECT_FALSE(c.job.units.connected(7));
-  for (const char* f : {"KELO.SC1", "KELO.SC2", "KELO.SC3", "KELO.SC4", "TASK.XSL", "LIB.DIR"}) {
+  for (const char* f : {"KELO.SC1", "KELO.SC2", "KELO.SC3", "KELO.SC4", "LIB.DIR"}) {
     EXPECT_TRUE(c.job.has(f)) << f;
   }
+  // The new library takes its name only once written: the dialog leaves no
+  // file of that name, but the job sees it as there.
+  EXPECT_FALSE(c.job.has("TASK.XSL"));
+  EXPECT_TRUE(c.job.units.exists("TASK.XSL"));
   EXPECT_EQ(c.job.units.direct(4).lrecl(), 54);
   // The deck stands after its size record.
   std::string next;
@@ -177,19 +183,19 @@ TEST(KeloDialog, ExistingLibraryDeleteUpdateNew) {
     int deck_ng;
     int ier;
     bool lupd;
-    bool old_kept;         // TASK.XSL still holds the old bytes
-    const char* new_file;  // the library created instead, or null
+    const char* new_file;  // where the library's first write goes, or null
   };
   const std::vector<Case> cases = {
-      {"delete", "LIB\nTASK\nd\nS\n\n", 12, 0, false, false, nullptr},
-      {"update, same group count", "LIB\nTASK\nU\nS\n\n", 12, 0, true, true, nullptr},
-      {"update, other group count", "LIB\nTASK\nu\nS\n\n", 13, 43, true, true, nullptr},
-      {"new name", "LIB\nTASK\nN\n\nNEW.XSL\nS\n\n", 12, 0, false, true, "NEW.XSL"},
-      {"new name that exists", "LIB\nTASK\nn\nOTHER.XSL\n", 12, 42, false, true, nullptr},
-      {"other answers repeat the question", "LIB\nTASK\nX\n\nDelete\nS\n\n", 12, 0, false, false,
-       nullptr},
+      {"delete", "LIB\nTASK\nd\nS\n\n", 12, 0, false, "TASK.XSL"},
+      {"update, same group count", "LIB\nTASK\nU\nS\n\n", 12, 0, true, nullptr},
+      {"update, other group count", "LIB\nTASK\nu\nS\n\n", 13, 43, true, nullptr},
+      {"new name", "LIB\nTASK\nN\n\nNEW.XSL\nS\n\n", 12, 0, false, "NEW.XSL"},
+      {"new name that exists", "LIB\nTASK\nn\nOTHER.XSL\n", 12, 42, false, nullptr},
+      {"other answers repeat the question", "LIB\nTASK\nX\n\nDelete\nS\n\n", 12, 0, false,
+       "TASK.XSL"},
   };
   const std::string old = library_head(12) + std::string(54 * 3, 'x');
+  const std::string record = "NEW RECORD";
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     DialogCase c(k.keys, k.deck_ng);
@@ -201,13 +207,22 @@ TEST(KeloDialog, ExistingLibraryDeleteUpdateNew) {
     if (k.ier == 0) {
       EXPECT_EQ(c.res.LUPD, k.lupd);
     }
-    c.job.units.close(4);
-    EXPECT_EQ(c.job.has("TASK.XSL") && c.job.read("TASK.XSL") == old, k.old_kept);
-    if (!k.old_kept && k.ier == 0) {  // made anew
-      EXPECT_EQ(c.job.read("TASK.XSL"), "");
-    }
+    // Whatever the answer, the dialog leaves the old library as it was.
+    EXPECT_EQ(c.job.read("TASK.XSL"), old);
     if (k.new_file != nullptr) {
-      EXPECT_TRUE(c.job.has(k.new_file));
+      if (std::string(k.new_file) != "TASK.XSL") {
+        EXPECT_FALSE(c.job.has(k.new_file));
+      }
+      const auto* b = reinterpret_cast<const std::uint8_t*>(record.data());
+      c.job.units.direct(4).write(1, std::span<const std::uint8_t>(b, record.size()));
+    }
+    c.job.units.close(4);
+    if (k.new_file != nullptr) {
+      // Written and closed: the new library has taken its name.
+      EXPECT_EQ(c.job.read(k.new_file), record + std::string(54 - record.size(), '\0'));
+    }
+    if (k.new_file == nullptr || std::string(k.new_file) != "TASK.XSL") {
+      EXPECT_EQ(c.job.read("TASK.XSL"), old);
     }
     if (k.ier == 43) {
       EXPECT_NE(s.find("??? 43 ???  INCOMPATIBLE LIBRARY: REQUESTED GROUP STRUCTURE:  13\n"

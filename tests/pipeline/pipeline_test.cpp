@@ -998,6 +998,8 @@ TEST(FullDisk, EveryProgramEndsWithTheFailureLine) {
       fs::create_symlink("/dev/full", dir / c.target);
       r = run_step(dir, step);
       reason = "NO SPACE LEFT ON DEVICE";
+      // The device is written through the link, never replaced by a file.
+      ASSERT_TRUE(fs::is_character_file("/dev/full")) << "the run replaced /dev/full";
     } else if (c.how == How::FirstRecord) {
       r = run_step(fresh(), step, [&](io::System& sys) { sys.inject_write_failure(1, c.target); });
       EXPECT_TRUE(r.write_failed);

@@ -43,13 +43,12 @@ class Dialog {
 // file name when that file is missing. False when the typed one is
 // missing too (the message is shown).
 bool Dialog::find_input(std::string& name) {
-  const io::System& sys = units_.system();
-  while (!sys.exists(name)) {
+  while (!units_.exists(name)) {
     layout::write(con_, "(/1X,A/\" IS NOT IN THE CURRENT DIRECTORY.\")", shown(name));
     layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
     const std::string spec = common::read_answer(kbd_, kTextLen);
     if (common::LENTRIM(spec) == 0) continue;
-    if (!sys.exists(spec)) {
+    if (!units_.exists(spec)) {
       layout::write(con_, "(/1X,A/\" DOES NOT EXIST.\"//\" SORRY.\"//)", common::trimmed(spec));
       return false;
     }
@@ -59,14 +58,14 @@ bool Dialog::find_input(std::string& name) {
 }
 
 // taskname.RSP as unit 6: created when missing; an existing one replaced
-// only when the user agrees, else another name that must be new. An old file
-// is opened as it stands, so that its first record written replaces it and
-// a run that writes nothing leaves it alone.
+// only when the user agrees, else another name that must be new. The table
+// is written beside its name and takes it when the run closes it, so that an
+// old file stays as it was until the new table is complete, and a run that
+// writes nothing leaves it alone.
 bool Dialog::open_disk_report() {
-  const io::System& sys = units_.system();
   const std::string rspname = task_.substr(0, lfn_ - 4) + ".RSP";
-  if (!sys.exists(rspname)) {
-    units_.open_text(unit::kReport, rspname, io::Status::New);
+  if (!units_.exists(rspname)) {
+    units_.open_text(unit::kReport, rspname, io::Status::Replace);
     return true;
   }
   while (true) {
@@ -77,17 +76,17 @@ bool Dialog::open_disk_report() {
       c = common::read_answer_char(kbd_);
     } while (!common::is_letter(c, 'Y') && !common::is_letter(c, 'N'));
     if (common::is_letter(c, 'Y')) {
-      units_.open_text(unit::kReport, rspname, io::Status::Old);
+      units_.open_text(unit::kReport, rspname, io::Status::Replace);
       return true;
     }
     layout::write(con_, "(\" TYPE THE FILE-SPEC\",\" ([DRIVE:][PATH]FILENAME.EXTENSION):\"/)");
     const std::string spec = common::read_answer(kbd_, kTextLen);
     if (common::LENTRIM(spec) == 0) continue;
-    if (sys.exists(spec)) {
+    if (units_.exists(spec)) {
       layout::write(con_, "(/1X,A/\" ALREADY EXISTS.\"//\" SORRY.\"//)", common::trimmed(spec));
       return false;
     }
-    units_.open_text(unit::kReport, spec, io::Status::New);
+    units_.open_text(unit::kReport, spec, io::Status::Replace);
     return true;
   }
 }

@@ -107,9 +107,9 @@ TEST(SystemNames, ResolveExistsRemove) {
   EXPECT_TRUE(m.sys.exists("TASK.DAT  "));
   EXPECT_TRUE(m.sys.exists("NUL"));
   EXPECT_TRUE(m.sys.exists("prn:"));
-  m.sys.remove("TASK.DAT ");
+  m.sys.remove("TASK.DAT ", 8);
   EXPECT_FALSE(m.sys.exists("TASK.DAT"));
-  m.sys.remove("TASK.DAT");  // missing: no error
+  m.sys.remove("TASK.DAT", 8);  // missing: no error
   EXPECT_EQ(m.sys.now().year, 1995);
 }
 

@@ -165,12 +165,22 @@ def write_case(root, name, deck, messages=None, counts=None, stop=None, lib_extr
         rc = level // 10
         console = [' Return code %d' % rc]
     else:
-        # A stop of the main routine or a failure: every file stays as it is.
+        # A stop of the main routine: every file stays as it was written; a
+        # result file never written is not made. An input/output failure
+        # (return code 1): the new report and result file are dropped.
         rc, console = stop
-        if report is not None:
+        absent = []
+        if report is not None and rc != 1:
             put('JOB.LPT', report)
-        if out is not None:
+        elif report is not None:
+            absent.append('JOB.LPT')
+        if out and rc != 1:
             put('JOB.OUT', out)
+        elif out is not None:
+            absent.append('JOB.OUT')
+        if absent:
+            with open(os.path.join(exp, 'ABSENT'), 'w') as f:
+                f.write(''.join(n + '\n' for n in absent))
         for s in SCRATCH:
             if s in ignore:
                 continue

@@ -555,7 +555,10 @@ class Dialog:
                 if self.exists(self.lpt):
                     r = self.existing(self.lpt)
                     if r is None:
-                        self.deleted.add(self.out.rstrip(' '))
+                        # The result file was never written: a new one is
+                        # not made, an old one stays as it was.
+                        if not self.out_old:
+                            self.deleted.add(self.out.rstrip(' '))
                         self.failed = 52
                         return
                     self.lpt = r[0]
@@ -659,10 +662,12 @@ def run(case):
         dlg.run()
     except KeyboardEnd:
         screen.text += 'I/O FAILURE ON UNIT 5, FILE CON: READ FROM THE KEYBOARD: END OF INPUT\n'
-        # A result file opened as a new one stays, empty.
-        if hasattr(dlg, 'out_old') and not dlg.out_old:
-            open(os.path.join(exp, dlg.out.rstrip(' ')), 'wb').close()
+        # The result file (new or old) is only replaced when written: a new
+        # one is never made, an old one stays as it was.
         finish(screen, 1)
+        if hasattr(dlg, 'out_old') and not dlg.out_old:
+            with open(os.path.join(exp, 'ABSENT'), 'w') as f:
+                f.write(dlg.out.rstrip(' ') + '\n')
         return
     if dlg.failed:
         for r in summary({dlg.failed: 1}):
