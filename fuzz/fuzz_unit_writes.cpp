@@ -15,6 +15,7 @@
 // Input: one byte for the unit kind, one for the write that fails (0: none),
 // one for what is counted (even: record writes, odd: flushes, ends of file
 // and closes), then the operation bytes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,9 +46,13 @@ void write(io::Units& units, Kind kind, std::uint8_t op) {
       units.text(kUnit).record(" " + std::string(n, static_cast<char>('A' + op % 26)), op & 0x80);
       break;
     case Kind::Seq: units.seq(kUnit).write(std::vector<std::uint8_t>(n * 5, op)); break;
-    case Kind::Direct:
-      units.direct(kUnit).write(1 + op % 5, std::vector<std::uint8_t>(n % (kLrecl + 1), op));
+    case Kind::Direct: {
+      // A record at most one past the end: a file grows one record at a time.
+      const auto last = std::min<std::int64_t>(5, units.direct(kUnit).records() + 1);
+      units.direct(kUnit).write(static_cast<int>(1 + op % last),
+                                std::vector<std::uint8_t>(n % (kLrecl + 1), op));
       break;
+    }
   }
 }
 
