@@ -53,6 +53,12 @@ std::string errno_text(int err);
 // (a short write that reported no error).
 std::string failure_reason(int err);
 
+// The last step of a file-backed unit's close: the stream is closed for good
+// (f becomes null). A unit already broken closes without another byte of
+// what the C library still holds and raises its failure again; a failing
+// fclose breaks it (broken set) and raises that failure.
+void close_stream(const Unit& unit, std::FILE*& f, std::string& broken, bool read_only);
+
 // What one bounded line read found (see TextUnit: the first kLineKept bytes
 // kept, a line beyond kLineLimit bytes refused).
 enum class LineRead {

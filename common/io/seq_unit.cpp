@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <stdio_ext.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -71,18 +70,7 @@ class FramedSeqUnit final : public SeqUnit {
         if (broken_.empty()) broken_ = e.operation();
       }
     }
-    std::FILE* f = f_;
-    f_ = nullptr;
-    if (!broken_.empty()) {
-      __fpurge(f);
-      std::fclose(f);
-      fail(broken_);
-    }
-    errno = 0;
-    if (std::fclose(f) != 0 && !read_only_) {
-      broken_ = "CLOSE FAILED: " + failure_reason(errno);
-      fail(broken_);
-    }
+    close_stream(*this, f_, broken_, read_only_);
   }
 
   void write(std::span<const std::uint8_t> data) override {

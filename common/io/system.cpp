@@ -1,6 +1,7 @@
 // The machine as the programs see it, the failure types and the helpers that
 // every unit kind shares.
 #include <sys/ioctl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -226,40 +227,20 @@ std::string errno_text(int err) {
 
 std::string failure_reason(int err) { return errno_text(err != 0 ? err : EIO); }
 
-LineRead read_line(std::FILE* f, std::string& line, std::int64_t& consumed) {
+namespace {
+
+// One line from a source of bytes (next() gives the next byte or EOF): at
+// most TextUnit::kLineKept bytes of it kept, the rest read past up to
+// TextUnit::kLineLimit. `consumed` counts the bytes taken, the LF included;
+// `ended` tells whether the line had its LF.
+template <class Next>
+LineRead scan_line(Next next, std::string& line, std::int64_t& consumed, bool& ended) {
   line.clear();
   consumed = 0;
-  int c = EOF;
+  ended = false;
   int last = EOF;
   bool cut = false;
-  while ((c = getc_unlocked(f)) != EOF) {
-    ++consumed;
-    if (c == '\n') break;
-    last = c;
-    if (line.size() < TextUnit::kLineKept) {
-      line += static_cast<char>(c);
-    } else {
-      cut = true;
-      if (consumed > TextUnit::kLineLimit) return LineRead::TooLong;
-    }
-  }
-  if (std::ferror(f)) return LineRead::Failed;
-  if (consumed == 0) return LineRead::End;
-  // The CR of a CR LF: stored only when nothing was dropped before it.
-  if (last == '\r' && !cut) line.pop_back();
-  return c == EOF ? (last == '\r' ? LineRead::LastCr : LineRead::Last) : LineRead::Line;
-}
-
-LineRead read_line(std::istream& in, std::string& line) {
-  line.clear();
-  std::streambuf* buf = in.rdbuf();
-  std::int64_t consumed = 0;
-  int last = EOF;
-  bool cut = false;
-  bool ended = false;
-  for (;;) {
-    const int c = buf->sbumpc();
-    if (c == std::char_traits<char>::eof()) break;
+  for (int c = next(); c != EOF; c = next()) {
     ++consumed;
     if (c == '\n') {
       ended = true;
@@ -273,13 +254,49 @@ LineRead read_line(std::istream& in, std::string& line) {
       if (consumed > TextUnit::kLineLimit) return LineRead::TooLong;
     }
   }
-  if (!ended) in.setstate(std::ios::eofbit);
-  if (consumed == 0) {
-    in.setstate(std::ios::failbit);
-    return LineRead::End;
-  }
+  if (consumed == 0) return LineRead::End;
+  // The CR of a CR LF: stored only when nothing was dropped before it.
   if (last == '\r' && !cut) line.pop_back();
   return ended ? LineRead::Line : (last == '\r' ? LineRead::LastCr : LineRead::Last);
+}
+
+}  // namespace
+
+void close_stream(const Unit& unit, std::FILE*& f, std::string& broken, bool read_only) {
+  std::FILE* const file = f;
+  f = nullptr;
+  if (!broken.empty()) {
+    __fpurge(file);
+    std::fclose(file);
+    unit.fail(broken);
+  }
+  errno = 0;
+  if (std::fclose(file) != 0 && !read_only) {
+    broken = "CLOSE FAILED: " + failure_reason(errno);
+    unit.fail(broken);
+  }
+}
+
+LineRead read_line(std::FILE* f, std::string& line, std::int64_t& consumed) {
+  bool ended = false;
+  const LineRead r = scan_line([f] { return getc_unlocked(f); }, line, consumed, ended);
+  if (std::ferror(f)) return LineRead::Failed;
+  return r;
+}
+
+LineRead read_line(std::istream& in, std::string& line) {
+  std::streambuf* buf = in.rdbuf();
+  std::int64_t consumed = 0;
+  bool ended = false;
+  const LineRead r = scan_line(
+      [buf] {
+        const int c = buf->sbumpc();
+        return c == std::char_traits<char>::eof() ? EOF : c;
+      },
+      line, consumed, ended);
+  if (!ended && r != LineRead::TooLong) in.setstate(std::ios::eofbit);
+  if (r == LineRead::End) in.setstate(std::ios::failbit);
+  return r;
 }
 
 std::FILE* open_file(const std::filesystem::path& path, Status status, int unit,

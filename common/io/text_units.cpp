@@ -339,18 +339,7 @@ class DiskTextUnit final : public TextUnit {
         if (broken_.empty()) broken_ = e.operation();
       }
     }
-    std::FILE* f = f_;
-    f_ = nullptr;
-    if (!broken_.empty()) {
-      __fpurge(f);
-      std::fclose(f);
-      fail(broken_);
-    }
-    errno = 0;
-    if (std::fclose(f) != 0 && !read_only_) {
-      broken_ = "CLOSE FAILED: " + failure_reason(errno);
-      fail(broken_);
-    }
+    close_stream(*this, f_, broken_, read_only_);
   }
 
  private:
