@@ -14,8 +14,6 @@ namespace fluxad {
 
 namespace {
 
-constexpr int kReport = 6;
-constexpr int kXs = 10;
 
 inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 // Element (i, k) of an ND by NG matrix.
@@ -27,7 +25,7 @@ inline std::size_t ik(int i, int k, int nd) {
 
 void CALCACT(io::Units& units, int nd, int ng, const GVec& phi, DGMat& partact, DVec& acalc,
              std::array<float, MAXG>& xsbuf) {
-  io::SeqUnit& u = units.seq(kXs);
+  io::SeqUnit& u = units.seq(unit::kXs);
   u.rewind();
   for (int i = 1; i <= nd; ++i) {
     scratch::read_floats(u, std::span<float>(xsbuf).first(static_cast<std::size_t>(ng)));
@@ -50,7 +48,7 @@ double DFLOOR(double x) {
 ErrorLevel SCALESPEC(io::Units& units, common::ErrorLog& log, int nd, int ng, const DetIds& detid,
                      const DVec& ameas, DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc,
                      double& fscale) {
-  layout::Sink& out = units.text(kReport);
+  layout::Sink& out = units.text(unit::kReport);
 
   // A reaction that the spectrum cannot excite has no ratio, and the mean
   // ratio then has no logarithm: the job cannot go on, and the reaction is

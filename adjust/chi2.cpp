@@ -16,8 +16,6 @@ namespace fluxad {
 
 namespace {
 
-constexpr int kReport = 6;
-constexpr int kFcov = 1;
 
 // Lower and upper limits of chi-square / n at the tabulated n. The program
 // holds them as 32-bit reals (widened where used). The lower value at
@@ -114,7 +112,7 @@ void CHI2LIM(int n, ChiLim& lim) {
 }
 
 void PRINTLIM(io::Units& units, double low, double up) {
-  layout::write(units.text(kReport),
+  layout::write(units.text(unit::kReport),
                 "(\" LOWER LIMIT WITH 95 % CONFIDENCE LEVEL:\",F29.3/"
                 "\" UPPER LIMIT WITH 95 % CONFIDENCE LEVEL:\",F29.3)",
                 low, up);
@@ -145,7 +143,7 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
                    const DVec& ameas, const DDMat& a0m, const GVec& phi, const DVec& cx,
                    const GVec& phix, DDMat& v1, JIVec& ipc, JIVec& ipr, JVec& d, JJMat& w,
                    JJMat& v2, JVec& rowmax, const ChiLim& lim, int ndof, int stage) {
-  layout::Sink& out = units.text(kReport);
+  layout::Sink& out = units.text(unit::kReport);
   auto ix = [](int i) { return static_cast<std::size_t>(i - 1); };
 
   for (int i = 1; i <= nd; ++i) {
@@ -187,7 +185,7 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
   } else {
     std::span<double> v(v2);
     std::span<double> ww(w);
-    io::SeqUnit& u1 = units.seq(kFcov);
+    io::SeqUnit& u1 = units.seq(unit::kFcov);
     u1.rewind();
     for (int i = 1; i <= nd; ++i) {
       for (int j = 1; j <= i; ++j) at(v, ndg, j, i) = at(a0m, nd, j, i);

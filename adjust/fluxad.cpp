@@ -2,6 +2,8 @@
 // summary, and the page headers of the report.
 #include "adjust/fluxad.h"
 
+#include "adjust/dialog.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -107,8 +109,8 @@ int MainRoutine::run() {
   io::TextUnit& con = units_.text(unit::kConsole);
   BANNER(units_, job_.title, 0, unit::kConsole, 0);
 
-  const int dialog = JOBDIALOG(units_, job_.opt);
-  if (dialog > 0) return stop(dialog);
+  const ErrorLevel dialog = JOBDIALOG(units_, job_.opt);
+  if (dialog.at_least(1)) return stop(dialog.value());
 
   // Title and size record, read before the deck reader takes over.
   io::TextUnit& deck = units_.text(unit::kDeck);

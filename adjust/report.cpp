@@ -19,11 +19,6 @@ namespace fluxad::report {
 
 namespace {
 
-constexpr int kFcov = 1;
-constexpr int kFcovAdj = 2;
-constexpr int kFcovIn = 3;
-constexpr int kReport = 6;
-constexpr int kResult = 7;
 
 inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 inline std::size_t el(int i, int j, int n) {
@@ -116,7 +111,7 @@ void file_corr_rows(layout::Sink& out, io::SeqUnit& u, int ng, std::span<double>
 }
 
 void detector_blocks(const FluxPass& p) {
-  layout::Sink& o7 = p.units.text(kResult);
+  layout::Sink& o7 = p.units.text(unit::kResult);
   const std::string title = common::pad(p.title, 72);
   const auto nds = static_cast<std::size_t>(p.nd);
   auto ids = [&]() {
@@ -160,7 +155,7 @@ void detector_blocks(const FluxPass& p) {
 
 void spectrum_block(const FluxPass& p, std::string_view head, std::span<const double> values,
                     io::SeqUnit& cov) {
-  layout::Sink& o7 = p.units.text(kResult);
+  layout::Sink& o7 = p.units.text(unit::kResult);
   const auto ngs = static_cast<std::size_t>(p.ng);
   std::span<double> row = std::span<double>(p.sw.c).first(ngs);
   GVec s{};
@@ -181,7 +176,7 @@ void spectrum_block(const FluxPass& p, std::string_view head, std::span<const do
 }  // namespace
 
 void normalisation_lines(io::Units& units, double f0, double f0rel, double rinf) {
-  layout::Sink& out = units.text(kReport);
+  layout::Sink& out = units.text(unit::kReport);
   layout::write(out, "(/\" OPTIMAL NORMALIZATION FACTOR (F0) =\",F33.3,\" \xF1\",2P,F6.2,\" %\")",
                 f0, f0rel);
   PRINTLIM(units, 1.0 - 2.0 * f0rel, 1.0 + 2.0 * f0rel);
@@ -194,7 +189,7 @@ void normalisation_lines(io::Units& units, double f0, double f0rel, double rinf)
 
 void failure(io::Units& units, bool lf0, int nd, const DDMat& vsum, const DDMat& a0m,
              const DDMat& afm, const DDMat& asm_, const DDMat& anl) {
-  layout::Sink& out = units.text(kReport);
+  layout::Sink& out = units.text(unit::kReport);
   layout::write(out, "(\" ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.\")");
   if (lf0) {
     layout::write(out, "(12X,\"OPTIMAL NORMALIZATION FAILED.\"/)");
@@ -216,7 +211,7 @@ void failure(io::Units& units, bool lf0, int nd, const DDMat& vsum, const DDMat&
 }
 
 void flux_head(const FluxPass& p) {
-  layout::write(p.units.text(kReport),
+  layout::write(p.units.text(unit::kReport),
                 "(//\" INPUT FLUX SCALED & NORMALIZED BY MULTIPLICATION\",\" WITH\",1P,E15.3//"
                 "\" LINEARIZED ESTIMATE ON THE MINIMUM CHI-SQUARE/N:\",0P,F20.3/"
                 "\" N (DEGREE OF FREEDOM):\",I46)",
@@ -224,7 +219,7 @@ void flux_head(const FluxPass& p) {
 }
 
 void flux_tables(const FluxPass& p) {
-  layout::Sink& out = p.units.text(kReport);
+  layout::Sink& out = p.units.text(unit::kReport);
   const int nd = p.nd;
   const int ng = p.ng;
   SolveWork& sw = p.sw;
@@ -316,7 +311,7 @@ void flux_tables(const FluxPass& p) {
   layout::write(out,
                 "(//\" OTHER FORMS OF THE OUTPUT SPECTRUM\"/\"   G\",6X,\"ENERGY    REL.GR.     "
                 "DPHI/DE    INTEGRAL \",\"   \xF1 %      REL.INT.   LETHARGY    DPHI/DU\"/)");
-  io::SeqUnit& u2 = p.units.seq(kFcovAdj);
+  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
   std::span<double> row = std::span<double>(sw.c).first(ngs);
   auto lethargy = [](double en) { return en > 0.0 ? -std::log(en) : 0.0; };
   for (int k = 1; k <= ng; ++k) {
@@ -380,7 +375,7 @@ void flux_tables(const FluxPass& p) {
 
   // Flux correlations before and after the adjustment.
   layout::write(out, "(///\" NORMALIZED INPUT FLUX CORRELATION MATRIX\"/)");
-  file_corr_rows(out, p.units.seq(kFcov), ng, row, sw.fstdin, false);
+  file_corr_rows(out, p.units.seq(unit::kFcov), ng, row, sw.fstdin, false);
   layout::write(out, "(///\" OUTPUT FLUX CORRELATION MATRIX\"/)");
   file_corr_rows(out, u2, ng, row, sw.fstdadj, false);
 
@@ -391,13 +386,13 @@ void flux_tables(const FluxPass& p) {
   for (int k = 1; k <= ng; ++k) {
     if (divisible) p.phi[ix(k)] = p.phi[ix(k)] / factor;
   }
-  spectrum_block(p, "(A72,\" INPUT\")", p.phi, p.units.seq(kFcovIn));
+  spectrum_block(p, "(A72,\" INPUT\")", p.phi, p.units.seq(unit::kFcovIn));
   for (int k = 1; k <= ng; ++k) {
     if (divisible) p.phi[ix(k)] = p.phi[ix(k)] * factor;
   }
-  spectrum_block(p, "(A72,\" NORM-D\")", p.phi, p.units.seq(kFcov));
+  spectrum_block(p, "(A72,\" NORM-D\")", p.phi, p.units.seq(unit::kFcov));
   spectrum_block(p, "(A72,\" OUTPUT\")", p.phiadj, u2);
-  p.units.text(kResult).endfile();
+  p.units.text(unit::kResult).endfile();
 }
 
 }  // namespace fluxad::report

@@ -18,10 +18,6 @@ namespace fluxad {
 
 namespace {
 
-constexpr int kFcov = 1;
-constexpr int kFcovAdj = 2;
-constexpr int kXsCov = 9;
-constexpr int kReport = 6;
 
 inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 // Element (i, j) of a matrix with n rows.
@@ -40,7 +36,7 @@ float read_code(io::SeqUnit& u) {
 // activity, naming the reaction, and code 39.
 ErrorLevel meaningless(io::Units& units, common::ErrorLog& log, int i, const DetIds& detid,
                        const DVec& acalc) {
-  return log.raise(39, units.text(kReport),
+  return log.raise(39, units.text(unit::kReport),
                    "(/I3,3X,A,1P,E13.4/\" ??? 39 ??? MEANINGLESS CALCULATED ACTIVITY!\")", i,
                    common::pad(detid[ix(i)], 60), acalc[ix(i)]);
 }
@@ -52,9 +48,9 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
                  const DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc, SolveWork& sw,
                  const G1Vec& e, GVec& phiadj, DVec& acadj, double rinf, double& f0) {
   (void)ng1;
-  io::SeqUnit& u1 = units.seq(kFcov);
-  io::SeqUnit& u2 = units.seq(kFcovAdj);
-  io::SeqUnit& u9 = units.seq(kXsCov);
+  io::SeqUnit& u1 = units.seq(unit::kFcov);
+  io::SeqUnit& u2 = units.seq(unit::kFcovAdj);
+  io::SeqUnit& u9 = units.seq(unit::kXsCov);
   const auto ngs = static_cast<std::size_t>(ng);
   std::span<double> c = std::span<double>(sw.c).first(ngs);
   std::span<float> x = std::span<float>(sw.x).first(ngs);
