@@ -173,6 +173,222 @@ void spectrum_block(const FluxPass& p, std::string_view head, std::span<const do
   layout::write(o7, "(\"END\")");
 }
 
+// The activity table: measured, calculated before and after, and each
+// reaction's share of the chi-square.
+void activity_table(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int nd = p.nd;
+  SolveWork& sw = p.sw;
+  layout::write(out,
+                "(//\" DOSIMETRY DATA\"//\" DETECTOR ACTIVITIES\"//7X,\"MEASURED    \xF1 %\",23X,"
+                "\"C A L C U L A T E D\",20X,\"CHI\",6X,\"CODE\"/30X,"
+                "\"BEFORE   DIFF %  CONF\",8X,\"AFTER   DIFF %  CONF\")");
+  for (int i = 1; i <= nd; ++i) {
+    const double am = p.ameas[ix(i)];
+    const double pc = ratio(100.0 * root(p.a0m[el(i, i, nd)]), am);
+    const double db = ratio(100.0 * (p.acalc[ix(i)] - am), am);
+    const double da = ratio(100.0 * (p.acadj[ix(i)] - am), am);
+    layout::write(out,
+                  "(I3,1P,E12.3,0P,F8.2,1P,E14.3,0P,2F7.2,1P,E14.3,0P,2F7.2,0P,F10.3,3X,A8,1X,"
+                  "A2)",
+                  i, am, pc, p.acalc[ix(i)], db, ratio(db, pc), p.acadj[ix(i)], da, ratio(da, pc),
+                  ratio(sw.chidet[ix(i)], nd), field(p.detid[ix(i)], 1, 8),
+                  field(p.detid[ix(i)], 32, 2));
+  }
+}
+
+// The correlations of the measured activities.
+void input_correlations(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int nd = p.nd;
+  layout::write(out, "(/\" INPUT CORRELATION MATRIX\"/)");
+  DVec s{};
+  for (int i = 1; i <= nd; ++i) s[ix(i)] = root(p.a0m[el(i, i, nd)]);
+  std::vector<std::int32_t> row;
+  for (int i = 1; i <= nd; ++i) {
+    row.clear();
+    row.push_back(i);
+    for (int j = 1; j <= i; ++j) row.push_back(permille(p.a0m[el(i, j, nd)], s[ix(i)], s[ix(j)]));
+    layout::write(out, "(21I6/(I12,20I6))", row);
+  }
+}
+
+// The covariances of the calculated activities and their three parts;
+// the first gives UCALC.
+void activity_covariances(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int nd = p.nd;
+  SolveWork& sw = p.sw;
+  std::array<float, MAXD> u{};
+  auto m = [&](const DDMat& a) { return [&a, nd](int i, int j) { return a[el(i, j, nd)]; }; };
+  activity_cov_table(
+      out, "(///\" RELATIVE COV. MATRIX OF ACTIVITIES\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)", nd,
+      p.acalc, [&](int i, int j) { return sw.afm[el(i, j, nd)] + sw.asm_[el(i, j, nd)]; }, false,
+      sw.ucalc);
+  activity_cov_table(
+      out,
+      "(/\" CONTRIBUTION DUE TO INPUT FLUX COV. MATRIX\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)",
+      nd, p.acalc, m(sw.afm), false, u);
+  activity_cov_table(
+      out,
+      "(/\" CONTRIBUTION DUE TO INPUT X-SEC. COV. MATRIX\"//9X,\"%\",10X,\"CORRELATION "
+      "MATRIX\"/)",
+      nd, p.acalc, m(sw.asm_), true, u);
+  activity_cov_table(out,
+                     "(//\" CONTRIBUTION DUE TO NONLINEAR TERMS\"/\" (SUM OF COV(FLUX)*COV(X-SECT)"
+                     " TERMS)\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)",
+                     nd, p.acalc, m(sw.anl), true, u);
+}
+
+// The group fluxes before and after, with their deviations.
+void group_fluxes(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int ng = p.ng;
+  SolveWork& sw = p.sw;
+  layout::write(out,
+                "(//\" GROUP FLUXES\"//\"   G\",6X,\"ENERGY\",11X,\"NEW\",11X,\"OLD\",3X,\"RATIO\","
+                "\"  STD DEV % NEW     OLD*  RATIO      ADJUSTMENT (CONF)\"/)");
+  for (int k = 1; k <= ng; ++k) {
+    const double q = ratio(p.phiadj[ix(k)], p.phi[ix(k)]);
+    layout::write(out, "(I4,1P,E12.3,2E14.3,0P,F8.3,10X,2P,F5.2,3X,2P,F5.2,0P,F8.3,0P,F19.2)", k,
+                  p.e[ix(k)], p.phiadj[ix(k)], p.phi[ix(k)], q, sw.fstdadj[ix(k)], sw.fstdin[ix(k)],
+                  ratio(sw.fstdadj[ix(k)], sw.fstdin[ix(k)]), ratio(q - 1.0, sw.fstdin[ix(k)]));
+  }
+  if (p.rinf == 0.0) {
+    layout::write(out, "(1P,E16.3//\" * UNCERTAINTY OF THE OPTIMAL NORMALIZATION NEGLECTED\")",
+                  p.e[ix(ng + 1)]);
+  } else {
+    layout::write(out, "(1P,E16.3//\" * UNCERTAINTY OF THE OPTIMAL NORMALIZATION INCLUDED\")",
+                  p.e[ix(ng + 1)]);
+  }
+}
+
+// The integrals of the old and the new spectrum.
+void integrals(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  SolveWork& sw = p.sw;
+  layout::write(
+      out,
+      "(/\" INTEGRALS OF SPECTRA\"//\" OLD SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\"/"
+      "\" NEW SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\")",
+      sw.phitot, ratio(root(sw.vartot), sw.phitot), sw.phitotadj,
+      ratio(root(sw.vartotadj), sw.phitotadj));
+}
+
+// Other forms of the output spectrum. The variance of each integral from
+// group K upwards needs the adjusted covariance rows K .. NG, read again
+// from unit 2 for every K.
+void other_forms(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int ng = p.ng;
+  SolveWork& sw = p.sw;
+  const auto ngs = static_cast<std::size_t>(ng);
+  layout::write(out,
+                "(//\" OTHER FORMS OF THE OUTPUT SPECTRUM\"/\"   G\",6X,\"ENERGY    REL.GR.     "
+                "DPHI/DE    INTEGRAL \",\"   \xF1 %      REL.INT.   LETHARGY    DPHI/DU\"/)");
+  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
+  std::span<double> row = std::span<double>(sw.c).first(ngs);
+  auto lethargy = [](double en) { return en > 0.0 ? -std::log(en) : 0.0; };
+  for (int k = 1; k <= ng; ++k) {
+    double integral = 0.0;
+    for (int l = k; l <= ng; ++l) integral = integral + p.phiadj[ix(l)];
+    double vi = 0.0;
+    u2.rewind();
+    for (int l = 1; l <= ng; ++l) {
+      scratch::read_doubles(u2, row);
+      if (l < k) continue;
+      for (int mm = k; mm <= ng; ++mm) {
+        vi = vi + row[ix(mm)] * p.phiadj[ix(l)] * p.phiadj[ix(mm)];
+      }
+    }
+    const double elo = p.e[ix(k)];
+    const double ehi = p.e[ix(k + 1)];
+    const double du = elo > 0.0 && ehi > 0.0 ? std::log(ehi / elo) : 0.0;
+    layout::write(out, "(I4,1P,E12.3,0P,F11.5,1P,2E12.3,2P,F10.2,0P,2F11.5,1P,E11.3)", k, elo,
+                  ratio(p.phiadj[ix(k)], sw.phitotadj), ratio(p.phiadj[ix(k)], ehi - elo), integral,
+                  ratio(root(vi), integral), ratio(integral, sw.phitotadj), lethargy(elo),
+                  ratio(p.phiadj[ix(k)], du));
+  }
+  layout::write(out, "(1P,E16.3,0P,F11.5,1P,2E12.3,0P,F21.5,0P,F11.5,1P,E11.3)", p.e[ix(ng + 1)],
+                0.0, 0.0, 0.0, 0.0, lethargy(p.e[ix(ng + 1)]), 0.0);
+}
+
+// Relative response: each reaction's activity above each boundary, as a
+// fraction of its total, in blocks of ten reactions. PARTACT is turned into
+// the fractions shown.
+void relative_response(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int nd = p.nd;
+  const int ng = p.ng;
+  layout::write(out,
+                "(//\" RELATIVE RESPONSE VS NEUTRON ENERGY\"//\"    G    ENERGY     D E T E C T "
+                "O R S\"/)");
+  auto P = [&](int i, int k) -> double& { return p.partact[el(i, k, nd)]; };
+  for (int i = 1; i <= nd; ++i) {
+    for (int k = ng - 1; k >= 1; --k) P(i, k) = P(i, k + 1) + P(i, k);
+    const double total = ng >= 1 ? P(i, 1) : 0.0;
+    for (int k = 1; k <= ng; ++k) P(i, k) = ratio(P(i, k), total);
+  }
+  const int nblocks = (nd + 9) / 10;
+  for (int b = 1; b <= nblocks; ++b) {
+    const int i1 = 10 * (b - 1) + 1;
+    const int i2 = std::min(10 * b, nd);
+    std::vector<std::string> names;
+    std::vector<std::string> covers;
+    for (int i = i1; i <= i2; ++i) {
+      names.push_back(field(p.detid[ix(i)], 1, 8));
+      covers.push_back(field(p.detid[ix(i)], 32, 2));
+    }
+    layout::write(out, "(1X)");
+    layout::write(out, "(17X,10(3X,A8))", names);
+    layout::write(out, "(11X,10(9X,A2))", covers);
+    layout::write(out, "(1X)");
+    std::vector<double> frac;
+    for (int k = 1; k <= ng; ++k) {
+      frac.clear();
+      for (int i = i1; i <= i2; ++i) frac.push_back(P(i, k));
+      layout::write(out, "(I5,1P,E11.3,0P,10F11.5)", k, p.e[ix(k)], frac);
+    }
+    const std::vector<double> zeros(static_cast<std::size_t>(i2 - i1 + 1), 0.0);
+    layout::write(out, "(1P,E16.3,0P,10F11.5)", p.e[ix(ng + 1)], zeros);
+    layout::write(out, "(1X)");
+  }
+}
+
+// The flux correlations before and after the adjustment.
+void flux_correlations(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int ng = p.ng;
+  SolveWork& sw = p.sw;
+  const auto ngs = static_cast<std::size_t>(ng);
+  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
+  std::span<double> row = std::span<double>(sw.c).first(ngs);
+  layout::write(out, "(///\" NORMALIZED INPUT FLUX CORRELATION MATRIX\"/)");
+  file_corr_rows(out, p.units.seq(unit::kFcov), ng, row, sw.fstdin, false);
+  layout::write(out, "(///\" OUTPUT FLUX CORRELATION MATRIX\"/)");
+  file_corr_rows(out, u2, ng, row, sw.fstdadj, false);
+}
+
+// Spectrum blocks of the result file: the input spectrum back on the
+// deck's level, then the scaled and normalised one, then the adjusted; then
+// the file's end.
+void spectrum_blocks(const FluxPass& p) {
+  const int ng = p.ng;
+  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
+  const double factor = p.fscale * p.f0;
+  const bool divisible = factor != 0.0 && std::isfinite(factor);
+  for (int k = 1; k <= ng; ++k) {
+    if (divisible) p.phi[ix(k)] = p.phi[ix(k)] / factor;
+  }
+  spectrum_block(p, "(A72,\" INPUT\")", p.phi, p.units.seq(unit::kFcovIn));
+  for (int k = 1; k <= ng; ++k) {
+    if (divisible) p.phi[ix(k)] = p.phi[ix(k)] * factor;
+  }
+  spectrum_block(p, "(A72,\" NORM-D\")", p.phi, p.units.seq(unit::kFcov));
+  spectrum_block(p, "(A72,\" OUTPUT\")", p.phiadj, u2);
+  p.units.text(unit::kResult).endfile();
+}
+
 }  // namespace
 
 void normalisation_lines(io::Units& units, double f0, double f0rel, double rinf) {
@@ -219,180 +435,16 @@ void flux_head(const FluxPass& p) {
 }
 
 void flux_tables(const FluxPass& p) {
-  layout::Sink& out = p.units.text(unit::kReport);
-  const int nd = p.nd;
-  const int ng = p.ng;
-  SolveWork& sw = p.sw;
-  const auto ngs = static_cast<std::size_t>(ng);
-
-  // Activity table.
-  layout::write(out,
-                "(//\" DOSIMETRY DATA\"//\" DETECTOR ACTIVITIES\"//7X,\"MEASURED    \xF1 %\",23X,"
-                "\"C A L C U L A T E D\",20X,\"CHI\",6X,\"CODE\"/30X,"
-                "\"BEFORE   DIFF %  CONF\",8X,\"AFTER   DIFF %  CONF\")");
-  for (int i = 1; i <= nd; ++i) {
-    const double am = p.ameas[ix(i)];
-    const double pc = ratio(100.0 * root(p.a0m[el(i, i, nd)]), am);
-    const double db = ratio(100.0 * (p.acalc[ix(i)] - am), am);
-    const double da = ratio(100.0 * (p.acadj[ix(i)] - am), am);
-    layout::write(out,
-                  "(I3,1P,E12.3,0P,F8.2,1P,E14.3,0P,2F7.2,1P,E14.3,0P,2F7.2,0P,F10.3,3X,A8,1X,"
-                  "A2)",
-                  i, am, pc, p.acalc[ix(i)], db, ratio(db, pc), p.acadj[ix(i)], da, ratio(da, pc),
-                  ratio(sw.chidet[ix(i)], nd), field(p.detid[ix(i)], 1, 8),
-                  field(p.detid[ix(i)], 32, 2));
-  }
-
-  // Input correlations of the measured activities.
-  layout::write(out, "(/\" INPUT CORRELATION MATRIX\"/)");
-  {
-    DVec s{};
-    for (int i = 1; i <= nd; ++i) s[ix(i)] = root(p.a0m[el(i, i, nd)]);
-    std::vector<std::int32_t> row;
-    for (int i = 1; i <= nd; ++i) {
-      row.clear();
-      row.push_back(i);
-      for (int j = 1; j <= i; ++j) row.push_back(permille(p.a0m[el(i, j, nd)], s[ix(i)], s[ix(j)]));
-      layout::write(out, "(21I6/(I12,20I6))", row);
-    }
-  }
-
-  // Covariances of the calculated activities and their parts.
-  std::array<float, MAXD> u{};
-  auto m = [&](const DDMat& a) { return [&a, nd](int i, int j) { return a[el(i, j, nd)]; }; };
-  activity_cov_table(
-      out, "(///\" RELATIVE COV. MATRIX OF ACTIVITIES\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)", nd,
-      p.acalc, [&](int i, int j) { return sw.afm[el(i, j, nd)] + sw.asm_[el(i, j, nd)]; }, false,
-      sw.ucalc);
-  activity_cov_table(
-      out,
-      "(/\" CONTRIBUTION DUE TO INPUT FLUX COV. MATRIX\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)",
-      nd, p.acalc, m(sw.afm), false, u);
-  activity_cov_table(
-      out,
-      "(/\" CONTRIBUTION DUE TO INPUT X-SEC. COV. MATRIX\"//9X,\"%\",10X,\"CORRELATION "
-      "MATRIX\"/)",
-      nd, p.acalc, m(sw.asm_), true, u);
-  activity_cov_table(out,
-                     "(//\" CONTRIBUTION DUE TO NONLINEAR TERMS\"/\" (SUM OF COV(FLUX)*COV(X-SECT)"
-                     " TERMS)\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)",
-                     nd, p.acalc, m(sw.anl), true, u);
-
+  activity_table(p);
+  input_correlations(p);
+  activity_covariances(p);
   detector_blocks(p);
-
-  // Group fluxes.
-  layout::write(out,
-                "(//\" GROUP FLUXES\"//\"   G\",6X,\"ENERGY\",11X,\"NEW\",11X,\"OLD\",3X,\"RATIO\","
-                "\"  STD DEV % NEW     OLD*  RATIO      ADJUSTMENT (CONF)\"/)");
-  for (int k = 1; k <= ng; ++k) {
-    const double q = ratio(p.phiadj[ix(k)], p.phi[ix(k)]);
-    layout::write(out, "(I4,1P,E12.3,2E14.3,0P,F8.3,10X,2P,F5.2,3X,2P,F5.2,0P,F8.3,0P,F19.2)", k,
-                  p.e[ix(k)], p.phiadj[ix(k)], p.phi[ix(k)], q, sw.fstdadj[ix(k)], sw.fstdin[ix(k)],
-                  ratio(sw.fstdadj[ix(k)], sw.fstdin[ix(k)]), ratio(q - 1.0, sw.fstdin[ix(k)]));
-  }
-  if (p.rinf == 0.0) {
-    layout::write(out, "(1P,E16.3//\" * UNCERTAINTY OF THE OPTIMAL NORMALIZATION NEGLECTED\")",
-                  p.e[ix(ng + 1)]);
-  } else {
-    layout::write(out, "(1P,E16.3//\" * UNCERTAINTY OF THE OPTIMAL NORMALIZATION INCLUDED\")",
-                  p.e[ix(ng + 1)]);
-  }
-
-  layout::write(
-      out,
-      "(/\" INTEGRALS OF SPECTRA\"//\" OLD SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\"/"
-      "\" NEW SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\")",
-      sw.phitot, ratio(root(sw.vartot), sw.phitot), sw.phitotadj,
-      ratio(root(sw.vartotadj), sw.phitotadj));
-
-  // Other forms of the output spectrum. The variance of each integral from
-  // group K upwards needs the adjusted covariance rows K .. NG, read again
-  // from unit 2 for every K.
-  layout::write(out,
-                "(//\" OTHER FORMS OF THE OUTPUT SPECTRUM\"/\"   G\",6X,\"ENERGY    REL.GR.     "
-                "DPHI/DE    INTEGRAL \",\"   \xF1 %      REL.INT.   LETHARGY    DPHI/DU\"/)");
-  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
-  std::span<double> row = std::span<double>(sw.c).first(ngs);
-  auto lethargy = [](double en) { return en > 0.0 ? -std::log(en) : 0.0; };
-  for (int k = 1; k <= ng; ++k) {
-    double integral = 0.0;
-    for (int l = k; l <= ng; ++l) integral = integral + p.phiadj[ix(l)];
-    double vi = 0.0;
-    u2.rewind();
-    for (int l = 1; l <= ng; ++l) {
-      scratch::read_doubles(u2, row);
-      if (l < k) continue;
-      for (int mm = k; mm <= ng; ++mm) {
-        vi = vi + row[ix(mm)] * p.phiadj[ix(l)] * p.phiadj[ix(mm)];
-      }
-    }
-    const double elo = p.e[ix(k)];
-    const double ehi = p.e[ix(k + 1)];
-    const double du = elo > 0.0 && ehi > 0.0 ? std::log(ehi / elo) : 0.0;
-    layout::write(out, "(I4,1P,E12.3,0P,F11.5,1P,2E12.3,2P,F10.2,0P,2F11.5,1P,E11.3)", k, elo,
-                  ratio(p.phiadj[ix(k)], sw.phitotadj), ratio(p.phiadj[ix(k)], ehi - elo), integral,
-                  ratio(root(vi), integral), ratio(integral, sw.phitotadj), lethargy(elo),
-                  ratio(p.phiadj[ix(k)], du));
-  }
-  layout::write(out, "(1P,E16.3,0P,F11.5,1P,2E12.3,0P,F21.5,0P,F11.5,1P,E11.3)", p.e[ix(ng + 1)],
-                0.0, 0.0, 0.0, 0.0, lethargy(p.e[ix(ng + 1)]), 0.0);
-
-  // Relative response: each reaction's activity above each boundary, as a
-  // fraction of its total, in blocks of ten reactions.
-  layout::write(out,
-                "(//\" RELATIVE RESPONSE VS NEUTRON ENERGY\"//\"    G    ENERGY     D E T E C T "
-                "O R S\"/)");
-  auto P = [&](int i, int k) -> double& { return p.partact[el(i, k, nd)]; };
-  for (int i = 1; i <= nd; ++i) {
-    for (int k = ng - 1; k >= 1; --k) P(i, k) = P(i, k + 1) + P(i, k);
-    const double total = ng >= 1 ? P(i, 1) : 0.0;
-    for (int k = 1; k <= ng; ++k) P(i, k) = ratio(P(i, k), total);
-  }
-  const int nblocks = (nd + 9) / 10;
-  for (int b = 1; b <= nblocks; ++b) {
-    const int i1 = 10 * (b - 1) + 1;
-    const int i2 = std::min(10 * b, nd);
-    std::vector<std::string> names;
-    std::vector<std::string> covers;
-    for (int i = i1; i <= i2; ++i) {
-      names.push_back(field(p.detid[ix(i)], 1, 8));
-      covers.push_back(field(p.detid[ix(i)], 32, 2));
-    }
-    layout::write(out, "(1X)");
-    layout::write(out, "(17X,10(3X,A8))", names);
-    layout::write(out, "(11X,10(9X,A2))", covers);
-    layout::write(out, "(1X)");
-    std::vector<double> frac;
-    for (int k = 1; k <= ng; ++k) {
-      frac.clear();
-      for (int i = i1; i <= i2; ++i) frac.push_back(P(i, k));
-      layout::write(out, "(I5,1P,E11.3,0P,10F11.5)", k, p.e[ix(k)], frac);
-    }
-    const std::vector<double> zeros(static_cast<std::size_t>(i2 - i1 + 1), 0.0);
-    layout::write(out, "(1P,E16.3,0P,10F11.5)", p.e[ix(ng + 1)], zeros);
-    layout::write(out, "(1X)");
-  }
-
-  // Flux correlations before and after the adjustment.
-  layout::write(out, "(///\" NORMALIZED INPUT FLUX CORRELATION MATRIX\"/)");
-  file_corr_rows(out, p.units.seq(unit::kFcov), ng, row, sw.fstdin, false);
-  layout::write(out, "(///\" OUTPUT FLUX CORRELATION MATRIX\"/)");
-  file_corr_rows(out, u2, ng, row, sw.fstdadj, false);
-
-  // Spectrum blocks of the result file: the input spectrum back on the
-  // deck's level, then the scaled and normalised one, then the adjusted.
-  const double factor = p.fscale * p.f0;
-  const bool divisible = factor != 0.0 && std::isfinite(factor);
-  for (int k = 1; k <= ng; ++k) {
-    if (divisible) p.phi[ix(k)] = p.phi[ix(k)] / factor;
-  }
-  spectrum_block(p, "(A72,\" INPUT\")", p.phi, p.units.seq(unit::kFcovIn));
-  for (int k = 1; k <= ng; ++k) {
-    if (divisible) p.phi[ix(k)] = p.phi[ix(k)] * factor;
-  }
-  spectrum_block(p, "(A72,\" NORM-D\")", p.phi, p.units.seq(unit::kFcov));
-  spectrum_block(p, "(A72,\" OUTPUT\")", p.phiadj, u2);
-  p.units.text(unit::kResult).endfile();
+  group_fluxes(p);
+  integrals(p);
+  other_forms(p);
+  relative_response(p);
+  flux_correlations(p);
+  spectrum_blocks(p);
 }
 
 }  // namespace fluxad::report

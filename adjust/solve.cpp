@@ -41,23 +41,57 @@ ErrorLevel meaningless(io::Units& units, common::ErrorLog& log, int i, const Det
                    common::pad(detid[ix(i)], 60), acalc[ix(i)]);
 }
 
-}  // namespace
+// One least-squares pass: the job's arrays and the pass's own storage. The
+// common part forms the activity covariance and its inverse, the weighting
+// matrix; the normalisation pass or the flux pass then uses it.
+struct Pass {
+  io::Units& units;
+  common::ErrorLog& log;
+  std::string_view title;
+  int nd;
+  int ng;
+  bool lf0;
+  double fscale;
+  const DetIds& detid;
+  const DVec& ameas;
+  const DDMat& a0m;
+  GVec& phi;
+  DGMat& partact;
+  DVec& acalc;
+  SolveWork& sw;
+  const G1Vec& e;
+  GVec& phiadj;
+  DVec& acadj;
+  double rinf;
+  double& f0;
 
-ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title, int nd, int ng,
-                 int ng1, bool lf0, double fscale, const DetIds& detid, const DVec& ameas,
-                 const DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc, SolveWork& sw,
-                 const G1Vec& e, GVec& phiadj, DVec& acadj, double rinf, double& f0) {
-  (void)ng1;
+  std::size_t ngs() const { return static_cast<std::size_t>(ng); }
+  std::size_t nn() const { return static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd); }
+  double& P(int i, int k) { return partact[el(i, k, nd)]; }
+  double& SCF(int i, int k) { return sw.scf[el(i, k, nd)]; }
+  double W(int i, int j) const { return sw.wmat[el(i, j, nd)]; }
+
+  // The end of a pass whose weighting matrix, or what it weighs, cannot be
+  // formed: the failure report with the matrices as they stand, code 21.
+  ErrorLevel fail() {
+    report::failure(units, lf0, nd, sw.vsum, a0m, sw.afm, sw.asm_, sw.anl);
+    log.ERRREC(21);
+    return ErrorLevel(21);
+  }
+
+  ErrorLevel common_part();
+  ErrorLevel normalisation();
+  ErrorLevel flux();
+};
+
+// Both passes: the residuals, the three contributions to the covariance of
+// the calculated activities, their sum VSUM and its inverse WMAT.
+ErrorLevel Pass::common_part() {
   io::SeqUnit& u1 = units.seq(unit::kFcov);
   io::SeqUnit& u2 = units.seq(unit::kFcovAdj);
   io::SeqUnit& u9 = units.seq(unit::kXsCov);
-  const auto ngs = static_cast<std::size_t>(ng);
-  std::span<double> c = std::span<double>(sw.c).first(ngs);
-  std::span<float> x = std::span<float>(sw.x).first(ngs);
-  auto P = [&](int i, int k) -> double& { return partact[el(i, k, nd)]; };
-  auto SCF = [&](int i, int k) -> double& { return sw.scf[el(i, k, nd)]; };
-
-  // Common part of both passes.
+  std::span<double> c = std::span<double>(sw.c).first(ngs());
+  std::span<float> x = std::span<float>(sw.x).first(ngs());
   u1.rewind();
   u2.rewind();
   u9.rewind();
@@ -148,12 +182,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     if (!finite) return meaningless(units, log, i, detid, acalc);
   }
 
-  const std::size_t nn = static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd);
-  auto fail = [&]() {
-    report::failure(units, lf0, nd, sw.vsum, a0m, sw.afm, sw.asm_, sw.anl);
-    log.ERRREC(21);
-    return ErrorLevel(21);
-  };
+  const std::size_t nn = this->nn();
   for (std::size_t k = 0; k < nn; ++k) sw.inv[k] = sw.vsum[k];
   ErrorLevel ier2 = ROWSCALE(sw.inv, sw.rowmax, nd);
   if (!ier2.at_least(20)) ier2 |= MATINV(sw.inv, nd, sw.ipc, sw.ipr);
@@ -162,97 +191,107 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   COLSCALE(sw.wmat, sw.rowmax, nd);
   // An inverse beyond the 64-bit range is no weighting matrix either.
   if (!all_finite(std::span<const double>(sw.wmat).first(nn))) return fail();
-  auto W = [&](int i, int j) { return sw.wmat[el(i, j, nd)]; };
+  return ErrorLevel();
+}
 
-  if (lf0) {
-    // Normalisation pass.
-    double cwc = 0.0;
-    double cwm = 0.0;
-    for (int i = 1; i <= nd; ++i) {
-      double s = 0.0;
-      for (int j = 1; j <= nd; ++j) s = s + W(i, j) * acalc[ix(j)];
-      sw.wc[ix(i)] = s;
-    }
-    for (int i = 1; i <= nd; ++i) cwc = cwc + sw.wc[ix(i)] * acalc[ix(i)];
-    for (int i = 1; i <= nd; ++i) cwm = cwm + sw.wc[ix(i)] * ameas[ix(i)];
-    // Without a weighted norm of the calculated activities, or with a
-    // factor of zero, there is no normalisation to apply: the pass ends as
-    // when the weighting matrix cannot be formed, before anything changes.
-    if (cwc == 0.0 || !std::isfinite(cwc)) return fail();
-    const double f = cwm / cwc;
-    if (f == 0.0 || !std::isfinite(f)) return fail();
-    for (int i = 1; i <= nd; ++i) {
-      double s = 0.0;
-      for (int j = 1; j <= nd; ++j) s = s + W(i, j) * ameas[ix(j)];
-      sw.g[ix(i)] = s - 2.0 * f * sw.wc[ix(i)];
-    }
-    double sa = 0.0;
-    for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) sa = sa + a0m[el(i, j, nd)] * sw.wc[ix(i)] * sw.wc[ix(j)];
-    }
-    // VCALC = AFM + ASM + ANL; VSUM is kept as formed until the pass is sure
-    // to succeed, for the failure print-out.
-    auto vcalc = [&](int i, int j) {
-      const std::size_t ij = el(i, j, nd);
-      return (sw.afm[ij] + sw.asm_[ij]) + sw.anl[ij];
-    };
-    double sc = 0.0;
-    for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) sc = sc + vcalc(i, j) * sw.g[ix(i)] * sw.g[ix(j)];
-    }
-    const double varf0 = (sa + sc) / cwc / cwc;
-    if (!std::isfinite(varf0)) return fail();  // the same when its variance overflows
-    // The same when the normalised quantities or the relative variance that
-    // the flux covariance receives would leave the 64-bit range.
-    {
-      bool finite = std::isfinite(varf0 / (f * f)) && std::isfinite(std::sqrt(std::fabs(varf0)) / f) &&
-                    std::isfinite(fscale * f);
-      for (int i = 1; i <= nd; ++i) {
-        finite = finite && std::isfinite(f * acalc[ix(i)]);
-        for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * P(i, k));
-      }
-      for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * phi[ix(k)]);
-      if (!finite) return fail();
-    }
-    f0 = f;
-    sw.varf0 = varf0;
-    for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) sw.vsum[el(i, j, nd)] = vcalc(i, j);
-    }
-    sw.f0rel = report::root(sw.varf0) / f0;
-    report::normalisation_lines(units, f0, sw.f0rel, rinf);
-    if (rinf == 0.0) sw.varf0 = 0.0;
-
-    for (int i = 1; i <= nd; ++i) acalc[ix(i)] = f0 * acalc[ix(i)];
-    for (int i = 1; i <= nd; ++i) {
-      for (int k = 1; k <= ng; ++k) P(i, k) = f0 * P(i, k);
-    }
-    for (int k = 1; k <= ng; ++k) phi[ix(k)] = f0 * phi[ix(k)];
-
-    // The normalised spectrum is F0 x PHI with F0 independent of PHI, so its
-    // relative covariance is FCOV + (relative variance of F0) in every
-    // element: VARF0 / F0^2, not the absolute VARF0, which would weigh the
-    // normalisation by F0^2 (the two agree only at F0 = 1).
-    const double relvarf0 = sw.varf0 / (f0 * f0);
-    auto FW = [&](int l, int k) -> double& { return sw.fw[el(l, k, ng)]; };
-    u1.rewind();
-    for (int k = 1; k <= ng; ++k) {
-      scratch::read_doubles(u1, std::span<double>(sw.fw).subspan(el(1, k, ng), ngs));
-    }
-    for (int k = 1; k <= ng; ++k) {
-      for (int l = 1; l <= k; ++l) {
-        FW(l, k) = relvarf0 + FW(l, k);
-        if (l != k) FW(k, l) = FW(l, k);
-      }
-    }
-    u1.rewind();
-    for (int k = 1; k <= ng; ++k) {
-      scratch::write_doubles(u1, std::span<const double>(sw.fw).subspan(el(1, k, ng), ngs));
-    }
-    return ErrorLevel();
+// The normalisation pass: F0 and its variance, the normalised spectrum and
+// activities, and the relative variance of F0 added to the flux covariance.
+ErrorLevel Pass::normalisation() {
+  io::SeqUnit& u1 = units.seq(unit::kFcov);
+  const std::size_t ngs = this->ngs();
+  double cwc = 0.0;
+  double cwm = 0.0;
+  for (int i = 1; i <= nd; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= nd; ++j) s = s + W(i, j) * acalc[ix(j)];
+    sw.wc[ix(i)] = s;
   }
+  for (int i = 1; i <= nd; ++i) cwc = cwc + sw.wc[ix(i)] * acalc[ix(i)];
+  for (int i = 1; i <= nd; ++i) cwm = cwm + sw.wc[ix(i)] * ameas[ix(i)];
+  // Without a weighted norm of the calculated activities, or with a
+  // factor of zero, there is no normalisation to apply: the pass ends as
+  // when the weighting matrix cannot be formed, before anything changes.
+  if (cwc == 0.0 || !std::isfinite(cwc)) return fail();
+  const double f = cwm / cwc;
+  if (f == 0.0 || !std::isfinite(f)) return fail();
+  for (int i = 1; i <= nd; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= nd; ++j) s = s + W(i, j) * ameas[ix(j)];
+    sw.g[ix(i)] = s - 2.0 * f * sw.wc[ix(i)];
+  }
+  double sa = 0.0;
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = 1; j <= nd; ++j) sa = sa + a0m[el(i, j, nd)] * sw.wc[ix(i)] * sw.wc[ix(j)];
+  }
+  // VCALC = AFM + ASM + ANL; VSUM is kept as formed until the pass is sure
+  // to succeed, for the failure print-out.
+  auto vcalc = [&](int i, int j) {
+    const std::size_t ij = el(i, j, nd);
+    return (sw.afm[ij] + sw.asm_[ij]) + sw.anl[ij];
+  };
+  double sc = 0.0;
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = 1; j <= nd; ++j) sc = sc + vcalc(i, j) * sw.g[ix(i)] * sw.g[ix(j)];
+  }
+  const double varf0 = (sa + sc) / cwc / cwc;
+  if (!std::isfinite(varf0)) return fail();  // the same when its variance overflows
+  // The same when the normalised quantities or the relative variance that
+  // the flux covariance receives would leave the 64-bit range.
+  {
+    bool finite = std::isfinite(varf0 / (f * f)) && std::isfinite(std::sqrt(std::fabs(varf0)) / f) &&
+                  std::isfinite(fscale * f);
+    for (int i = 1; i <= nd; ++i) {
+      finite = finite && std::isfinite(f * acalc[ix(i)]);
+      for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * P(i, k));
+    }
+    for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * phi[ix(k)]);
+    if (!finite) return fail();
+  }
+  f0 = f;
+  sw.varf0 = varf0;
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = 1; j <= nd; ++j) sw.vsum[el(i, j, nd)] = vcalc(i, j);
+  }
+  sw.f0rel = report::root(sw.varf0) / f0;
+  report::normalisation_lines(units, f0, sw.f0rel, rinf);
+  if (rinf == 0.0) sw.varf0 = 0.0;
 
-  // Flux pass.
+  for (int i = 1; i <= nd; ++i) acalc[ix(i)] = f0 * acalc[ix(i)];
+  for (int i = 1; i <= nd; ++i) {
+    for (int k = 1; k <= ng; ++k) P(i, k) = f0 * P(i, k);
+  }
+  for (int k = 1; k <= ng; ++k) phi[ix(k)] = f0 * phi[ix(k)];
+
+  // The normalised spectrum is F0 x PHI with F0 independent of PHI, so its
+  // relative covariance is FCOV + (relative variance of F0) in every
+  // element: VARF0 / F0^2, not the absolute VARF0, which would weigh the
+  // normalisation by F0^2 (the two agree only at F0 = 1).
+  const double relvarf0 = sw.varf0 / (f0 * f0);
+  auto FW = [&](int l, int k) -> double& { return sw.fw[el(l, k, ng)]; };
+  u1.rewind();
+  for (int k = 1; k <= ng; ++k) {
+    scratch::read_doubles(u1, std::span<double>(sw.fw).subspan(el(1, k, ng), ngs));
+  }
+  for (int k = 1; k <= ng; ++k) {
+    for (int l = 1; l <= k; ++l) {
+      FW(l, k) = relvarf0 + FW(l, k);
+      if (l != k) FW(k, l) = FW(l, k);
+    }
+  }
+  u1.rewind();
+  for (int k = 1; k <= ng; ++k) {
+    scratch::write_doubles(u1, std::span<const double>(sw.fw).subspan(el(1, k, ng), ngs));
+  }
+  return ErrorLevel();
+}
+
+// The flux pass: the adjusted spectrum, activities and flux covariance, the
+// adjustment report and the result file.
+ErrorLevel Pass::flux() {
+  io::SeqUnit& u1 = units.seq(unit::kFcov);
+  io::SeqUnit& u2 = units.seq(unit::kFcovAdj);
+  std::span<double> c = std::span<double>(sw.c).first(ngs());
+  const std::size_t ngs = this->ngs();
   for (int i = 1; i <= nd; ++i) {
     double s = 0.0;
     for (int j = 1; j <= nd; ++j) s = s + W(i, j) * sw.resid[ix(j)];
@@ -341,6 +380,20 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   }
   report::flux_tables(rp);
   return ier;
+}
+
+}  // namespace
+
+ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title, int nd, int ng,
+                 int ng1, bool lf0, double fscale, const DetIds& detid, const DVec& ameas,
+                 const DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc, SolveWork& sw,
+                 const G1Vec& e, GVec& phiadj, DVec& acadj, double rinf, double& f0) {
+  (void)ng1;
+  Pass pass{units, log,   title, nd, ng,     lf0,   fscale, detid, ameas, a0m,
+            phi,   partact, acalc, sw, e, phiadj, acadj, rinf, f0};
+  const ErrorLevel ier = pass.common_part();
+  if (ier.at_least(20)) return ier;
+  return lf0 ? pass.normalisation() : pass.flux();
 }
 
 }  // namespace fluxad
