@@ -88,14 +88,14 @@ class MainRoutine {
     return log_.ERRSUM(ier_, units_);
   }
   ErrorLevel conschk(int stage, const DVec& cx, const GVec& phix, int ndof) {
-    return CONSCHK(units_, log_, job_.nd, job_.ng, job_.ndg, job_.ameas, job_.a0m.a, job_.phi, cx,
-                   phix, job_.v1.a, job_.ipc, job_.ipr, job_.d, job_.w.a, job_.v2.a, job_.rowmax,
-                   job_.lim, ndof, stage);
+    const ConsData in{job_.nd, job_.ng, job_.ndg, job_.ameas, job_.a0m, job_.phi, job_.lim};
+    return CONSCHK(units_, log_, in, cx, phix, job_.cons, ndof, stage);
   }
   ErrorLevel solve(bool lf0) {
-    return SOLVE(units_, log_, job_.title, job_.nd, job_.ng, job_.ng1, lf0, job_.fscale, job_.detid,
-                 job_.ameas, job_.a0m.a, job_.phi, job_.partact.a, job_.acalc, sw_, job_.e,
-                 job_.phiadj, job_.acadj, job_.opt.rinf, job_.f0);
+    const SolveData data{job_.title, job_.nd,     job_.ng,     job_.fscale, job_.opt.rinf,
+                         job_.detid, job_.ameas,  job_.a0m,    job_.e,      job_.phi,
+                         job_.partact, job_.acalc, job_.phiadj, job_.acadj, job_.f0};
+    return SOLVE(units_, log_, lf0, data, sw_);
   }
 
   io::Units& units_;
@@ -128,7 +128,7 @@ int MainRoutine::run() {
   if (ier_.at_least(20)) return stop_after_deck();
 
   BANNER(units_, job_.title, 2, unit::kReport, 0);
-  CALCACT(units_, job_.nd, job_.ng, job_.phi, job_.partact.a, job_.acalc, job_.xsbuf);
+  CALCACT(units_, job_.nd, job_.ng, job_.phi, job_.partact, job_.acalc, job_.xsbuf);
   CHI2LIM(job_.nd, job_.lim);
 
   ErrorLevel ier2;
@@ -138,8 +138,8 @@ int MainRoutine::run() {
 
   // A reaction whose calculated activity cannot be scaled stops the job as
   // a deck error does.
-  ier_ |= SCALESPEC(units_, log_, job_.nd, job_.ng, job_.detid, job_.ameas, job_.a0m.a, job_.phi,
-                    job_.partact.a, job_.acalc, job_.fscale);
+  ier_ |= SCALESPEC(units_, log_, job_.nd, job_.ng, job_.detid, job_.ameas, job_.a0m, job_.phi,
+                    job_.partact, job_.acalc, job_.fscale);
   if (ier_.at_least(20)) return stop_after_deck();
   ier2 = ErrorLevel();
   if (job_.opt.lcons) ier2 = conschk(2, job_.acalc, job_.phi, job_.nd);

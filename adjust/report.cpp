@@ -19,12 +19,6 @@ namespace fluxad::report {
 
 namespace {
 
-
-inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
-inline std::size_t el(int i, int j, int n) {
-  return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + ix(i);
-}
-
 // Columns from .. from + len - 1 of a detector identification.
 std::string field(const std::string& detid, std::size_t from, std::size_t len) {
   return common::pad(detid, 60).substr(from - 1, len);
@@ -40,7 +34,7 @@ void triangle(layout::Sink& out, const DDMat& a, int n) {
   std::vector<double> col;
   for (int i = 1; i <= n; ++i) {
     col.clear();
-    for (int j = 1; j <= i; ++j) col.push_back(a[el(j, i, n)]);
+    for (int j = 1; j <= i; ++j) col.push_back(a(j, i));
     layout::write(out, "(1P,10E12.3)", col);
   }
 }
@@ -130,11 +124,11 @@ void detector_blocks(const FluxPass& p) {
   layout::write(o7, "(\"STD\")");
   std::vector<double> rel;
   for (int i = 1; i <= p.nd; ++i) {
-    rel.push_back(ratio(root(p.a0m[el(i, i, p.nd)]), p.ameas[ix(i)]));
+    rel.push_back(ratio(root(p.a0m(i, i)), p.ameas[ix(i)]));
   }
   layout::write(o7, "(2P,7F11.2)", rel);
   layout::write(o7, "(\"KOR\")");
-  korrows(o7, p.nd, [&](int i, int j) { return p.a0m[el(i, j, p.nd)]; });
+  korrows(o7, p.nd, [&](int i, int j) { return p.a0m(i, j); });
   layout::write(o7, "(\"END\")");
   ids();
   layout::write(o7, "(\"END\")");
@@ -185,7 +179,7 @@ void activity_table(const FluxPass& p) {
                 "\"BEFORE   DIFF %  CONF\",8X,\"AFTER   DIFF %  CONF\")");
   for (int i = 1; i <= nd; ++i) {
     const double am = p.ameas[ix(i)];
-    const double pc = ratio(100.0 * root(p.a0m[el(i, i, nd)]), am);
+    const double pc = ratio(100.0 * root(p.a0m(i, i)), am);
     const double db = ratio(100.0 * (p.acalc[ix(i)] - am), am);
     const double da = ratio(100.0 * (p.acadj[ix(i)] - am), am);
     layout::write(out,
@@ -203,12 +197,12 @@ void input_correlations(const FluxPass& p) {
   const int nd = p.nd;
   layout::write(out, "(/\" INPUT CORRELATION MATRIX\"/)");
   DVec s{};
-  for (int i = 1; i <= nd; ++i) s[ix(i)] = root(p.a0m[el(i, i, nd)]);
+  for (int i = 1; i <= nd; ++i) s[ix(i)] = root(p.a0m(i, i));
   std::vector<std::int32_t> row;
   for (int i = 1; i <= nd; ++i) {
     row.clear();
     row.push_back(i);
-    for (int j = 1; j <= i; ++j) row.push_back(permille(p.a0m[el(i, j, nd)], s[ix(i)], s[ix(j)]));
+    for (int j = 1; j <= i; ++j) row.push_back(permille(p.a0m(i, j), s[ix(i)], s[ix(j)]));
     layout::write(out, "(21I6/(I12,20I6))", row);
   }
 }
@@ -220,10 +214,10 @@ void activity_covariances(const FluxPass& p) {
   const int nd = p.nd;
   SolveWork& sw = p.sw;
   std::array<float, MAXD> u{};
-  auto m = [&](const DDMat& a) { return [&a, nd](int i, int j) { return a[el(i, j, nd)]; }; };
+  auto m = [](const DDMat& a) { return [&a](int i, int j) { return a(i, j); }; };
   activity_cov_table(
       out, "(///\" RELATIVE COV. MATRIX OF ACTIVITIES\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)", nd,
-      p.acalc, [&](int i, int j) { return sw.afm[el(i, j, nd)] + sw.asm_[el(i, j, nd)]; }, false,
+      p.acalc, [&](int i, int j) { return sw.afm(i, j) + sw.asm_(i, j); }, false,
       sw.ucalc);
   activity_cov_table(
       out,
@@ -323,7 +317,7 @@ void relative_response(const FluxPass& p) {
   layout::write(out,
                 "(//\" RELATIVE RESPONSE VS NEUTRON ENERGY\"//\"    G    ENERGY     D E T E C T "
                 "O R S\"/)");
-  auto P = [&](int i, int k) -> double& { return p.partact[el(i, k, nd)]; };
+  auto P = [&](int i, int k) -> double& { return p.partact(i, k); };
   for (int i = 1; i <= nd; ++i) {
     for (int k = ng - 1; k >= 1; --k) P(i, k) = P(i, k + 1) + P(i, k);
     const double total = ng >= 1 ? P(i, 1) : 0.0;

@@ -18,13 +18,6 @@ namespace fluxad {
 
 namespace {
 
-
-inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
-// Element (i, j) of a matrix with n rows.
-inline std::size_t el(int i, int j, int n) {
-  return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + ix(i);
-}
-
 float read_code(io::SeqUnit& u) {
   float code = 0.0f;
   scratch::read_floats(u, std::span<float>(&code, 1));
@@ -44,32 +37,17 @@ ErrorLevel meaningless(io::Units& units, common::ErrorLog& log, int i, const Det
 // One least-squares pass: the job's arrays and the pass's own storage. The
 // common part forms the activity covariance and its inverse, the weighting
 // matrix; the normalisation pass or the flux pass then uses it.
-struct Pass {
+struct Pass : SolveData {
   io::Units& units;
   common::ErrorLog& log;
-  std::string_view title;
-  int nd;
-  int ng;
   bool lf0;
-  double fscale;
-  const DetIds& detid;
-  const DVec& ameas;
-  const DDMat& a0m;
-  GVec& phi;
-  DGMat& partact;
-  DVec& acalc;
   SolveWork& sw;
-  const G1Vec& e;
-  GVec& phiadj;
-  DVec& acadj;
-  double rinf;
-  double& f0;
 
   std::size_t ngs() const { return static_cast<std::size_t>(ng); }
   std::size_t nn() const { return static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd); }
-  double& P(int i, int k) { return partact[el(i, k, nd)]; }
-  double& SCF(int i, int k) { return sw.scf[el(i, k, nd)]; }
-  double W(int i, int j) const { return sw.wmat[el(i, j, nd)]; }
+  double& P(int i, int k) { return partact(i, k); }
+  double& SCF(int i, int k) { return sw.scf(i, k); }
+  double W(int i, int j) const { return sw.wmat(i, j); }
 
   // The end of a pass whose weighting matrix, or what it weighs, cannot be
   // formed: the failure report with the matrices as they stand, code 21.
@@ -92,6 +70,7 @@ ErrorLevel Pass::common_part() {
   io::SeqUnit& u9 = units.seq(unit::kXsCov);
   std::span<double> c = std::span<double>(sw.c).first(ngs());
   std::span<float> x = std::span<float>(sw.x).first(ngs());
+  sw.shape(nd, ng);
   u1.rewind();
   u2.rewind();
   u9.rewind();
@@ -114,8 +93,8 @@ ErrorLevel Pass::common_part() {
     for (int j = i; j <= nd; ++j) {
       double s = 0.0;
       for (int l = 1; l <= ng; ++l) s = s + P(i, l) * SCF(j, l);
-      sw.afm[el(i, j, nd)] = s;
-      sw.afm[el(j, i, nd)] = s;
+      sw.afm(i, j) = s;
+      sw.afm(j, i) = s;
     }
   }
 
@@ -124,7 +103,7 @@ ErrorLevel Pass::common_part() {
   u9.rewind();
   for (int i = 1; i <= nd; ++i) {
     for (int j = i; j <= nd; ++j) {
-      double& a = sw.asm_[el(i, j, nd)];
+      double& a = sw.asm_(i, j);
       a = 0.0;
       if (read_code(u9) == 1.0f) {
         for (int m = 1; m <= ng; ++m) {
@@ -134,7 +113,7 @@ ErrorLevel Pass::common_part() {
           a = a + P(i, m) * t;
         }
       }
-      sw.asm_[el(j, i, nd)] = a;
+      sw.asm_(j, i) = a;
     }
   }
 
@@ -143,7 +122,7 @@ ErrorLevel Pass::common_part() {
   u9.rewind();
   for (int i = 1; i <= nd; ++i) {
     for (int j = i; j <= nd; ++j) {
-      double& a = sw.anl[el(i, j, nd)];
+      double& a = sw.anl(i, j);
       a = 0.0;
       if (read_code(u9) == 1.0f) {
         u1.rewind();
@@ -155,15 +134,14 @@ ErrorLevel Pass::common_part() {
           }
         }
       }
-      sw.anl[el(j, i, nd)] = a;
+      sw.anl(j, i) = a;
     }
   }
 
   for (int i = 1; i <= nd; ++i) {
     for (int j = i; j <= nd; ++j) {
-      const std::size_t ij = el(i, j, nd);
-      sw.vsum[ij] = ((a0m[ij] + sw.afm[ij]) + sw.asm_[ij]) + sw.anl[ij];
-      sw.vsum[el(j, i, nd)] = sw.vsum[ij];
+      sw.vsum(i, j) = ((a0m(i, j) + sw.afm(i, j)) + sw.asm_(i, j)) + sw.anl(i, j);
+      sw.vsum(j, i) = sw.vsum(i, j);
     }
   }
 
@@ -174,23 +152,22 @@ ErrorLevel Pass::common_part() {
   for (int i = 1; i <= nd; ++i) {
     bool finite = std::isfinite(sw.phitot) && std::isfinite(sw.vartot);
     for (int j = 1; j <= nd; ++j) {
-      const std::size_t ij = el(i, j, nd);
-      finite = finite && std::isfinite(sw.vsum[ij]) && std::isfinite(sw.afm[ij]) &&
-               std::isfinite(sw.asm_[ij]) && std::isfinite(sw.anl[ij]);
+      finite = finite && std::isfinite(sw.vsum(i, j)) && std::isfinite(sw.afm(i, j)) &&
+               std::isfinite(sw.asm_(i, j)) && std::isfinite(sw.anl(i, j));
     }
     for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(SCF(i, k));
     if (!finite) return meaningless(units, log, i, detid, acalc);
   }
 
   const std::size_t nn = this->nn();
-  for (std::size_t k = 0; k < nn; ++k) sw.inv[k] = sw.vsum[k];
-  ErrorLevel ier2 = ROWSCALE(sw.inv, sw.rowmax, nd);
-  if (!ier2.at_least(20)) ier2 |= MATINV(sw.inv, nd, sw.ipc, sw.ipr);
+  for (std::size_t k = 0; k < nn; ++k) sw.inv.a[k] = sw.vsum.a[k];
+  ErrorLevel ier2 = ROWSCALE(sw.inv.a, sw.rowmax, nd);
+  if (!ier2.at_least(20)) ier2 |= MATINV(sw.inv.a, nd, sw.ipc, sw.ipr);
   if (ier2.at_least(20)) return fail() | ier2;
-  for (std::size_t k = 0; k < nn; ++k) sw.wmat[k] = sw.inv[k];
-  COLSCALE(sw.wmat, sw.rowmax, nd);
+  for (std::size_t k = 0; k < nn; ++k) sw.wmat.a[k] = sw.inv.a[k];
+  COLSCALE(sw.wmat.a, sw.rowmax, nd);
   // An inverse beyond the 64-bit range is no weighting matrix either.
-  if (!all_finite(std::span<const double>(sw.wmat).first(nn))) return fail();
+  if (!all_finite(std::span<const double>(sw.wmat.a).first(nn))) return fail();
   return ErrorLevel();
 }
 
@@ -221,13 +198,12 @@ ErrorLevel Pass::normalisation() {
   }
   double sa = 0.0;
   for (int i = 1; i <= nd; ++i) {
-    for (int j = 1; j <= nd; ++j) sa = sa + a0m[el(i, j, nd)] * sw.wc[ix(i)] * sw.wc[ix(j)];
+    for (int j = 1; j <= nd; ++j) sa = sa + a0m(i, j) * sw.wc[ix(i)] * sw.wc[ix(j)];
   }
   // VCALC = AFM + ASM + ANL; VSUM is kept as formed until the pass is sure
   // to succeed, for the failure print-out.
   auto vcalc = [&](int i, int j) {
-    const std::size_t ij = el(i, j, nd);
-    return (sw.afm[ij] + sw.asm_[ij]) + sw.anl[ij];
+    return (sw.afm(i, j) + sw.asm_(i, j)) + sw.anl(i, j);
   };
   double sc = 0.0;
   for (int i = 1; i <= nd; ++i) {
@@ -250,7 +226,7 @@ ErrorLevel Pass::normalisation() {
   f0 = f;
   sw.varf0 = varf0;
   for (int i = 1; i <= nd; ++i) {
-    for (int j = 1; j <= nd; ++j) sw.vsum[el(i, j, nd)] = vcalc(i, j);
+    for (int j = 1; j <= nd; ++j) sw.vsum(i, j) = vcalc(i, j);
   }
   sw.f0rel = report::root(sw.varf0) / f0;
   report::normalisation_lines(units, f0, sw.f0rel, rinf);
@@ -267,10 +243,10 @@ ErrorLevel Pass::normalisation() {
   // element: VARF0 / F0^2, not the absolute VARF0, which would weigh the
   // normalisation by F0^2 (the two agree only at F0 = 1).
   const double relvarf0 = sw.varf0 / (f0 * f0);
-  auto FW = [&](int l, int k) -> double& { return sw.fw[el(l, k, ng)]; };
+  auto FW = [&](int l, int k) -> double& { return sw.fw(l, k); };
   u1.rewind();
   for (int k = 1; k <= ng; ++k) {
-    scratch::read_doubles(u1, std::span<double>(sw.fw).subspan(el(1, k, ng), ngs));
+    scratch::read_doubles(u1, std::span<double>(&sw.fw(1, k), ngs));
   }
   for (int k = 1; k <= ng; ++k) {
     for (int l = 1; l <= k; ++l) {
@@ -280,7 +256,7 @@ ErrorLevel Pass::normalisation() {
   }
   u1.rewind();
   for (int k = 1; k <= ng; ++k) {
-    scratch::write_doubles(u1, std::span<const double>(sw.fw).subspan(el(1, k, ng), ngs));
+    scratch::write_doubles(u1, std::span<const double>(&sw.fw(1, k), ngs));
   }
   return ErrorLevel();
 }
@@ -351,8 +327,7 @@ ErrorLevel Pass::flux() {
   // quantity beyond the range fails the adjustment as a useless weighting
   // matrix does. Unit 2 is scratch, and the result file keeps record 1.
   for (int i = 1; i <= nd; ++i) {
-    const std::size_t ii = el(i, i, nd);
-    const double u = report::ratio(report::root(sw.afm[ii] + sw.asm_[ii]), acalc[ix(i)]);
+    const double u = report::ratio(report::root(sw.afm(i, i) + sw.asm_(i, i)), acalc[ix(i)]);
     if (!std::isfinite(acadj[ix(i)]) || !std::isfinite(sw.chidet[ix(i)]) ||
         !std::isfinite(sw.wres[ix(i)]) || !(u <= static_cast<double>(FLT_MAX))) {
       return meaningless(units, log, i, detid, acalc);
@@ -384,13 +359,9 @@ ErrorLevel Pass::flux() {
 
 }  // namespace
 
-ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title, int nd, int ng,
-                 int ng1, bool lf0, double fscale, const DetIds& detid, const DVec& ameas,
-                 const DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc, SolveWork& sw,
-                 const G1Vec& e, GVec& phiadj, DVec& acadj, double rinf, double& f0) {
-  (void)ng1;
-  Pass pass{units, log,   title, nd, ng,     lf0,   fscale, detid, ameas, a0m,
-            phi,   partact, acalc, sw, e, phiadj, acadj, rinf, f0};
+ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, bool lf0, const SolveData& job,
+                 SolveWork& sw) {
+  Pass pass{job, units, log, lf0, sw};
   const ErrorLevel ier = pass.common_part();
   if (ier.at_least(20)) return ier;
   return lf0 ? pass.normalisation() : pass.flux();
