@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "adjust/num_report.h"
 #include "adjust/num_scratch.h"
 #include "adjust/steps.h"
 #include "common/error_log.h"
@@ -40,18 +41,6 @@ constexpr ChiRow CHI2TAB[32] = {
 double T(int r, int i) {
   const ChiRow& row = CHI2TAB[r - 1];
   return static_cast<double>(i == 1 ? row.low : row.up);
-}
-
-// One record group per column I of the upper triangle (elements (J, I),
-// J = 1 .. I), ten values a line: the failure print-out of a matrix.
-template <class Matrix>
-void print_triangle(layout::Sink& out, const Matrix& a, int n) {
-  std::vector<double> col;
-  for (int i = 1; i <= n; ++i) {
-    col.clear();
-    for (int j = 1; j <= i; ++j) col.push_back(a(j, i));
-    layout::write(out, "(1P,10E12.3)", col);
-  }
 }
 
 }  // namespace
@@ -168,7 +157,7 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, const ConsData& in, 
     if (ier.at_least(20)) {
       ier |= log.raise(21, out, "(\" ??? 21 ??? CONSISTENCY CHECK FAILED.\")");
       layout::write(out, "(12X,\"THE COVARIANCE MATRIX OF THE MEASURED\",\" ACTIVITIES:\")");
-      print_triangle(out, a0m, nd);
+      report::triangle(out, a0m, nd);
       return ier;
     }
   } else {
@@ -205,7 +194,7 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, const ConsData& in, 
       layout::write(out,
                     "(12X,\"THE COVARIANCE MATRIX OF THE MEASURED\","
                     "\" ACTIVITIES AND THE SPECTRUM:\")");
-      print_triangle(out, ww, ndg);
+      report::triangle(out, ww, ndg);
       return ier;
     }
   }

@@ -30,15 +30,6 @@ std::int32_t permille(double v, double si, double sj) {
   return itrunc(ratio(1000.0 * v, si * sj) + 0.5);
 }
 
-void triangle(layout::Sink& out, const DDMat& a, int n) {
-  std::vector<double> col;
-  for (int i = 1; i <= n; ++i) {
-    col.clear();
-    for (int j = 1; j <= i; ++j) col.push_back(a(j, i));
-    layout::write(out, "(1P,10E12.3)", col);
-  }
-}
-
 // One table of relative standard deviations (in %) and correlations of a
 // covariance V of the calculated activities; u receives the deviations.
 void activity_cov_table(layout::Sink& out, std::string_view heading, int nd, const DVec& acalc,

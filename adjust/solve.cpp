@@ -37,11 +37,9 @@ ErrorLevel meaningless(io::Units& units, common::ErrorLog& log, int i, const Det
 // One least-squares pass: the job's arrays and the pass's own storage. The
 // common part forms the activity covariance and its inverse, the weighting
 // matrix; the normalisation pass or the flux pass then uses it.
-struct Pass : SolveData {
-  io::Units& units;
+struct Pass : report::FluxPass {
   common::ErrorLog& log;
   bool lf0;
-  SolveWork& sw;
 
   std::size_t ngs() const { return static_cast<std::size_t>(ng); }
   std::size_t nn() const { return static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd); }
@@ -342,9 +340,7 @@ ErrorLevel Pass::flux() {
     if (!finite) return fail();
   }
 
-  const report::FluxPass rp{units, title, nd,      ng,    fscale, f0, rinf,   detid, ameas,
-                            a0m,   phi,   partact, acalc, sw,     e,  phiadj, acadj};
-  report::flux_head(rp);
+  report::flux_head(*this);
   ChiLim lim{};
   CHI2LIM(nd, lim);
   PRINTLIM(units, lim[0], lim[1]);
@@ -353,7 +349,7 @@ ErrorLevel Pass::flux() {
     log.ERRREC(13);
     ier = ErrorLevel(13);
   }
-  report::flux_tables(rp);
+  report::flux_tables(*this);
   return ier;
 }
 
@@ -361,7 +357,7 @@ ErrorLevel Pass::flux() {
 
 ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, bool lf0, const SolveData& job,
                  SolveWork& sw) {
-  Pass pass{job, units, log, lf0, sw};
+  Pass pass{{job, units, sw}, log, lf0};
   const ErrorLevel ier = pass.common_part();
   if (ier.at_least(20)) return ier;
   return lf0 ? pass.normalisation() : pass.flux();
