@@ -56,13 +56,22 @@ struct Pass : report::FluxPass {
   }
 
   ErrorLevel common_part();
+  ErrorLevel activity_covariance();
+  ErrorLevel weighting_matrix();
   ErrorLevel normalisation();
   ErrorLevel flux();
 };
 
 // Both passes: the residuals, the three contributions to the covariance of
-// the calculated activities, their sum VSUM and its inverse WMAT.
+// the calculated activities and their sum VSUM, then its inverse WMAT.
 ErrorLevel Pass::common_part() {
+  const ErrorLevel ier = activity_covariance();
+  if (ier.at_least(20)) return ier;
+  return weighting_matrix();
+}
+
+// The residuals, AFM, ASM, ANL and VSUM.
+ErrorLevel Pass::activity_covariance() {
   io::SeqUnit& u1 = units.seq(unit::kFcov);
   io::SeqUnit& u2 = units.seq(unit::kFcovAdj);
   io::SeqUnit& u9 = units.seq(unit::kXsCov);
@@ -156,7 +165,11 @@ ErrorLevel Pass::common_part() {
     for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(SCF(i, k));
     if (!finite) return meaningless(units, log, i, detid, acalc);
   }
+  return ErrorLevel();
+}
 
+// WMAT, the inverse of VSUM, by the row-scaled inversion.
+ErrorLevel Pass::weighting_matrix() {
   const std::size_t nn = this->nn();
   for (std::size_t k = 0; k < nn; ++k) sw.inv.a[k] = sw.vsum.a[k];
   ErrorLevel ier2 = ROWSCALE(sw.inv.a, sw.rowmax, nd);
