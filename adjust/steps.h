@@ -42,8 +42,6 @@ using common::ErrorLevel;
 using DVec = std::array<double, MAXD>;            // one value per reaction
 using GVec = std::array<double, MAXG>;            // one value per group
 using G1Vec = std::array<double, MAXG1>;          // group boundaries
-using JVec = std::array<double, MAXDG>;           // joint activities and groups
-using JIVec = std::array<std::int32_t, MAXDG>;    // pivot bookkeeping
 using DetIds = std::array<std::string, MAXD>;     // DETID: 60-character texts
 using ChiLim = std::array<double, 2>;             // LIM: lower, upper
 
@@ -145,11 +143,11 @@ void COLSCALE(std::span<double> a, std::span<const double> rowmax, int n);
 struct SolveWork {
   DVec resid{};                // RESID = AMEAS - ACALC
   GVec fstdin{};               // FSTDIN: sqrt of FCOV's diagonal (unit 1)
-  DGMat scf;                 // SCF = PARTACT x FCOV (ND by NG)
-  DDMat afm, asm_, anl;      // flux, cross-section, nonlinear contributions
-  DDMat vsum;                // VSUM = A0M + AFM + ASM + ANL (VCALC after F0)
-  DDMat wmat;                // WMAT = VSUM inverted
-  DDMat inv;                 // INV: the row-scaled copy being inverted
+  DGMat scf;                   // SCF = PARTACT x FCOV (ND by NG)
+  DDMat afm, asm_, anl;        // flux, cross-section, nonlinear contributions
+  DDMat vsum;                  // VSUM = A0M + AFM + ASM + ANL (VCALC after F0)
+  DDMat wmat;                  // WMAT = VSUM inverted
+  DDMat inv;                   // INV: the row-scaled copy being inverted
   DVec rowmax{};               // ROWMAX of the inversion
   std::array<std::int32_t, MAXD> ipc{}, ipr{};
   double varf0 = 0.0;                       // VARF0
