@@ -12,30 +12,18 @@
 
 namespace fluxad {
 
-namespace {
-
-constexpr int kReport = 6;
-constexpr int kXs = 10;
-
-inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
-// Element (i, k) of an ND by NG matrix.
-inline std::size_t ik(int i, int k, int nd) {
-  return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(nd) + ix(i);
-}
-
-}  // namespace
-
 void CALCACT(io::Units& units, int nd, int ng, const GVec& phi, DGMat& partact, DVec& acalc,
              std::array<float, MAXG>& xsbuf) {
-  io::SeqUnit& u = units.seq(kXs);
+  io::SeqUnit& u = units.seq(unit::kXs);
   u.rewind();
+  partact.shape(nd);
   for (int i = 1; i <= nd; ++i) {
     scratch::read_floats(u, std::span<float>(xsbuf).first(static_cast<std::size_t>(ng)));
-    for (int k = 1; k <= ng; ++k) partact[ik(i, k, nd)] = static_cast<double>(xsbuf[ix(k)]);
+    for (int k = 1; k <= ng; ++k) partact(i, k) = static_cast<double>(xsbuf[ix(k)]);
     acalc[ix(i)] = 0.0;
     for (int k = 1; k <= ng; ++k) {
-      partact[ik(i, k, nd)] = phi[ix(k)] * partact[ik(i, k, nd)];
-      acalc[ix(i)] = acalc[ix(i)] + partact[ik(i, k, nd)];
+      partact(i, k) = phi[ix(k)] * partact(i, k);
+      acalc[ix(i)] = acalc[ix(i)] + partact(i, k);
     }
   }
 }
@@ -50,7 +38,7 @@ double DFLOOR(double x) {
 ErrorLevel SCALESPEC(io::Units& units, common::ErrorLog& log, int nd, int ng, const DetIds& detid,
                      const DVec& ameas, DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc,
                      double& fscale) {
-  layout::Sink& out = units.text(kReport);
+  layout::Sink& out = units.text(unit::kReport);
 
   // A reaction that the spectrum cannot excite has no ratio, and the mean
   // ratio then has no logarithm: the job cannot go on, and the reaction is
@@ -104,13 +92,13 @@ ErrorLevel SCALESPEC(io::Units& units, common::ErrorLog& log, int nd, int ng, co
   for (int i = 1; i <= nd; ++i) acalc[ix(i)] = fscale * acalc[ix(i)];
   for (int i = 1; i <= nd; ++i) {
     for (int j = 1; j <= i; ++j) {
-      double& upper = a0m[ik(j, i, nd)];
+      double& upper = a0m(j, i);
       upper = upper * ameas[ix(i)] * ameas[ix(j)];
-      a0m[ik(i, j, nd)] = upper;
+      a0m(i, j) = upper;
     }
   }
   for (int i = 1; i <= nd; ++i) {
-    for (int k = 1; k <= ng; ++k) partact[ik(i, k, nd)] = fscale * partact[ik(i, k, nd)];
+    for (int k = 1; k <= ng; ++k) partact(i, k) = fscale * partact(i, k);
   }
   for (int k = 1; k <= ng; ++k) phi[ix(k)] = fscale * phi[ix(k)];
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "adjust/num_report.h"
 #include "adjust/num_scratch.h"
 #include "adjust/steps.h"
 #include "common/error_log.h"
@@ -15,9 +16,6 @@
 namespace fluxad {
 
 namespace {
-
-constexpr int kReport = 6;
-constexpr int kFcov = 1;
 
 // Lower and upper limits of chi-square / n at the tabulated n. The program
 // holds them as 32-bit reals (widened where used). The lower value at
@@ -43,29 +41,6 @@ constexpr ChiRow CHI2TAB[32] = {
 double T(int r, int i) {
   const ChiRow& row = CHI2TAB[r - 1];
   return static_cast<double>(i == 1 ? row.low : row.up);
-}
-
-inline double& at(std::span<double> a, int n, int i, int j) {
-  return a[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) +
-           static_cast<std::size_t>(i - 1)];
-}
-inline double at(const DDMat& a, int n, int i, int j) {
-  return a[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) +
-           static_cast<std::size_t>(i - 1)];
-}
-
-// One record group per column I of the upper triangle (elements (J, I),
-// J = 1 .. I), ten values a line: the failure print-out of a matrix.
-void print_triangle(layout::Sink& out, std::span<const double> a, int n) {
-  std::vector<double> col;
-  for (int i = 1; i <= n; ++i) {
-    col.clear();
-    for (int j = 1; j <= i; ++j) {
-      col.push_back(a[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) +
-                      static_cast<std::size_t>(j - 1)]);
-    }
-    layout::write(out, "(1P,10E12.3)", col);
-  }
 }
 
 }  // namespace
@@ -114,7 +89,7 @@ void CHI2LIM(int n, ChiLim& lim) {
 }
 
 void PRINTLIM(io::Units& units, double low, double up) {
-  layout::write(units.text(kReport),
+  layout::write(units.text(unit::kReport),
                 "(\" LOWER LIMIT WITH 95 % CONFIDENCE LEVEL:\",F29.3/"
                 "\" UPPER LIMIT WITH 95 % CONFIDENCE LEVEL:\",F29.3)",
                 low, up);
@@ -132,8 +107,8 @@ ErrorLevel CHISQN(int n, std::span<const double> d, std::span<double> v, std::sp
   double sum = 0.0;
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
-      sum = sum + at(w, n, i, j) * d[static_cast<std::size_t>(i - 1)] *
-                      d[static_cast<std::size_t>(j - 1)];
+      sum = sum + w[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + ix(i)] *
+                      d[ix(i)] * d[ix(j)];
     }
   }
   // Order 0 (no reaction at all) has no degree of freedom to divide by.
@@ -141,15 +116,18 @@ ErrorLevel CHISQN(int n, std::span<const double> d, std::span<double> v, std::sp
   return ier;
 }
 
-ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int ndg,
-                   const DVec& ameas, const DDMat& a0m, const GVec& phi, const DVec& cx,
-                   const GVec& phix, DDMat& v1, JIVec& ipc, JIVec& ipr, JVec& d, JJMat& w,
-                   JJMat& v2, JVec& rowmax, const ChiLim& lim, int ndof, int stage) {
-  layout::Sink& out = units.text(kReport);
-  auto ix = [](int i) { return static_cast<std::size_t>(i - 1); };
+ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, const ConsData& in, const DVec& cx,
+                   const GVec& phix, ConsWork& work, int ndof, int stage) {
+  layout::Sink& out = units.text(unit::kReport);
+  const int nd = in.nd;
+  const int ng = in.ng;
+  const int ndg = in.ndg;
+  const DDMat& a0m = in.a0m;
+  std::span<double> d(work.d);
+  work.shape(nd, ndg);
 
   for (int i = 1; i <= nd; ++i) {
-    const double a = ameas[ix(i)];
+    const double a = in.ameas[ix(i)];
     if (stage == 1) {
       // A zero activity (refused by the deck reader) has no relative residual.
       d[ix(i)] = a != 0.0 ? (cx[ix(i)] - a) / a : 0.0;
@@ -161,60 +139,54 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
   double chi2n = 0.0;
   ErrorLevel ier;
   if (stage <= 2) {
-    std::span<double> v(v1);
+    DDMat& v = work.v1;
     for (int i = 1; i <= nd; ++i) {
       for (int j = 1; j <= nd; ++j) {
-        at(v, nd, j, i) = at(a0m, nd, j, i);
-        at(v, nd, i, j) = at(v, nd, j, i);
+        v(j, i) = a0m(j, i);
+        v(i, j) = v(j, i);
       }
     }
     // Residuals or a chi-square beyond the 64-bit range give no test at
     // all: the check fails as for a singular matrix.
-    if (!all_finite(std::span<const double>(d).first(static_cast<std::size_t>(nd)))) {
+    if (!all_finite(d.first(static_cast<std::size_t>(nd)))) {
       ier = ErrorLevel(21);
     } else {
-      ier = CHISQN(nd, d, v1, w, ipc, ipr, rowmax, chi2n);
+      ier = CHISQN(nd, d, v.a, work.w.a, work.ipc, work.ipr, work.rowmax, chi2n);
       if (!std::isfinite(chi2n)) ier |= ErrorLevel(21);
     }
     if (ier.at_least(20)) {
       ier |= log.raise(21, out, "(\" ??? 21 ??? CONSISTENCY CHECK FAILED.\")");
       layout::write(out, "(12X,\"THE COVARIANCE MATRIX OF THE MEASURED\",\" ACTIVITIES:\")");
-      std::vector<double> copy(static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd));
-      for (std::size_t k = 0; k < copy.size(); ++k) copy[k] = a0m[k];
-      print_triangle(out, copy, nd);
+      report::triangle(out, a0m, nd);
       return ier;
     }
   } else {
-    std::span<double> v(v2);
-    std::span<double> ww(w);
-    io::SeqUnit& u1 = units.seq(kFcov);
+    JJMat& v = work.v2;
+    JJMat& ww = work.w;
+    io::SeqUnit& u1 = units.seq(unit::kFcov);
     u1.rewind();
     for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= i; ++j) at(v, ndg, j, i) = at(a0m, nd, j, i);
-      for (int j = nd + 1; j <= ndg; ++j) at(v, ndg, j, i) = 0.0;
-      for (int j = 1; j <= ndg; ++j) at(v, ndg, i, j) = at(v, ndg, j, i);
+      for (int j = 1; j <= i; ++j) v(j, i) = a0m(j, i);
+      for (int j = nd + 1; j <= ndg; ++j) v(j, i) = 0.0;
+      for (int j = 1; j <= ndg; ++j) v(i, j) = v(j, i);
     }
     for (int i = nd + 1; i <= ndg; ++i) {
-      std::span<double> colw =
-          ww.subspan(static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ndg) +
-                         static_cast<std::size_t>(nd),
-                     static_cast<std::size_t>(ng));
-      scratch::read_doubles(u1, colw);
-      for (int j = nd + 1; j <= ndg; ++j) at(v, ndg, j, i) = at(ww, ndg, j, i);
+      scratch::read_doubles(u1, std::span<double>(&ww(nd + 1, i), static_cast<std::size_t>(ng)));
+      for (int j = nd + 1; j <= ndg; ++j) v(j, i) = ww(j, i);
     }
     for (int i = 1; i <= ndg; ++i) {
-      for (int j = 1; j <= i; ++j) at(ww, ndg, j, i) = at(v, ndg, j, i);
+      for (int j = 1; j <= i; ++j) ww(j, i) = v(j, i);
     }
     for (int k = 1; k <= ng; ++k) {
-      const double p = phi[ix(k)];
+      const double p = in.phi[ix(k)];
       // A zero group flux (refused by the deck reader) has no relative
       // residual; it counts as no deviation.
       d[ix(nd + k)] = p != 0.0 ? (phix[ix(k)] - p) / p : 0.0;
     }
-    if (!all_finite(std::span<const double>(d).first(static_cast<std::size_t>(ndg)))) {
+    if (!all_finite(d.first(static_cast<std::size_t>(ndg)))) {
       ier = ErrorLevel(21);
     } else {
-      ier = CHISQN(ndg, d, v2, w, ipc, ipr, rowmax, chi2n);
+      ier = CHISQN(ndg, d, v.a, ww.a, work.ipc, work.ipr, work.rowmax, chi2n);
       if (!std::isfinite(chi2n)) ier |= ErrorLevel(21);
     }
     if (ier.at_least(20)) {
@@ -222,8 +194,7 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
       layout::write(out,
                     "(12X,\"THE COVARIANCE MATRIX OF THE MEASURED\","
                     "\" ACTIVITIES AND THE SPECTRUM:\")");
-      print_triangle(out, ww.first(static_cast<std::size_t>(ndg) * static_cast<std::size_t>(ndg)),
-                     ndg);
+      report::triangle(out, ww, ndg);
       return ier;
     }
   }
@@ -246,13 +217,13 @@ ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int 
       break;
   }
   layout::write(out, "(\" N (DEGREE OF FREEDOM):\",I46)", ndof);
-  PRINTLIM(units, lim[0], lim[1]);
+  PRINTLIM(units, in.lim[0], in.lim[1]);
   if (stage == 1) return ier;
 
-  if (lim[0] > chi2n) {
+  if (in.lim[0] > chi2n) {
     ier |= log.raise(12, out, "(\" ??? 12 ??? WARNING. THE CHI-SQUARE IS TOO LOW!\")");
   }
-  if (lim[1] < chi2n) {
+  if (in.lim[1] < chi2n) {
     ier |= log.raise(13, out, "(\" ??? 13 ??? WARNING. THE CHI-SQUARE IS TOO HIGH!\")");
   }
   return ier;

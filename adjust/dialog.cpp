@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "adjust/fluxad.h"
+#include "adjust/dialog.h"
 #include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
@@ -21,7 +21,7 @@ class Dialog {
  public:
   Dialog(io::Units& units) : units_(units), con_(units.text(unit::kConsole)), kbd_(units.text(unit::kKeyboard)) {}
 
-  int run(JobOptions& opt);
+  common::ErrorLevel run(JobOptions& opt);
 
  private:
   // An answer of (A) into a 72-character text, and a one-character answer.
@@ -100,7 +100,7 @@ void Dialog::open_output(int unit, const std::string& name) {
   units_.open_text(unit, name, io::Status::Replace);
 }
 
-int Dialog::run(JobOptions& opt) {
+common::ErrorLevel Dialog::run(JobOptions& opt) {
   opt.lprint = false;
 
   // Task name.
@@ -108,13 +108,13 @@ int Dialog::run(JobOptions& opt) {
 
   // Deck and library: must exist, under the task's name or a typed one.
   std::string deck = built(".DAT");
-  if (!units_.exists(deck) && !missing_file(deck)) return 51;
+  if (!units_.exists(deck) && !missing_file(deck)) return common::ErrorLevel(51);
   std::string lib = built(".XSL");
-  if (!units_.exists(lib) && !missing_file(lib)) return 51;
+  if (!units_.exists(lib) && !missing_file(lib)) return common::ErrorLevel(51);
 
   // Result file.
   std::string out = built(".OUT");
-  if (units_.exists(out) && !existing_file(out)) return 52;
+  if (units_.exists(out) && !existing_file(out)) return common::ErrorLevel(52);
   open_output(unit::kResult, out);
 
   // Output device.
@@ -138,7 +138,7 @@ int Dialog::run(JobOptions& opt) {
       std::string lpt = built(".LPT");
       if (units_.exists(lpt) && !existing_file(lpt)) {
         units_.close(unit::kResult, false);
-        return 52;
+        return common::ErrorLevel(52);
       }
       opt.lprint = true;
       open_output(unit::kReport, lpt);
@@ -213,12 +213,12 @@ int Dialog::run(JobOptions& opt) {
       break;
     }
   }
-  return 0;
+  return common::ErrorLevel();
 }
 
 }  // namespace
 
-int JOBDIALOG(io::Units& units, JobOptions& opt) {
+common::ErrorLevel JOBDIALOG(io::Units& units, JobOptions& opt) {
   Dialog d(units);
   return d.run(opt);
 }

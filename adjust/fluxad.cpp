@@ -2,6 +2,8 @@
 // summary, and the page headers of the report.
 #include "adjust/fluxad.h"
 
+#include "adjust/dialog.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -86,14 +88,14 @@ class MainRoutine {
     return log_.ERRSUM(ier_, units_);
   }
   ErrorLevel conschk(int stage, const DVec& cx, const GVec& phix, int ndof) {
-    return CONSCHK(units_, log_, job_.nd, job_.ng, job_.ndg, job_.ameas, job_.a0m.a, job_.phi, cx,
-                   phix, job_.v1.a, job_.ipc, job_.ipr, job_.d, job_.w.a, job_.v2.a, job_.rowmax,
-                   job_.lim, ndof, stage);
+    const ConsData in{job_.nd, job_.ng, job_.ndg, job_.ameas, job_.a0m, job_.phi, job_.lim};
+    return CONSCHK(units_, log_, in, cx, phix, job_.cons, ndof, stage);
   }
   ErrorLevel solve(bool lf0) {
-    return SOLVE(units_, log_, job_.title, job_.nd, job_.ng, job_.ng1, lf0, job_.fscale, job_.detid,
-                 job_.ameas, job_.a0m.a, job_.phi, job_.partact.a, job_.acalc, sw_, job_.e,
-                 job_.phiadj, job_.acadj, job_.opt.rinf, job_.f0);
+    const SolveData data{job_.title, job_.nd,     job_.ng,     job_.fscale, job_.opt.rinf,
+                         job_.detid, job_.ameas,  job_.a0m,    job_.e,      job_.phi,
+                         job_.partact, job_.acalc, job_.phiadj, job_.acadj, job_.f0};
+    return SOLVE(units_, log_, lf0, data, sw_);
   }
 
   io::Units& units_;
@@ -107,8 +109,8 @@ int MainRoutine::run() {
   io::TextUnit& con = units_.text(unit::kConsole);
   BANNER(units_, job_.title, 0, unit::kConsole, 0);
 
-  const int dialog = JOBDIALOG(units_, job_.opt);
-  if (dialog > 0) return stop(dialog);
+  const ErrorLevel dialog = JOBDIALOG(units_, job_.opt);
+  if (dialog.at_least(1)) return stop(dialog.value());
 
   // Title and size record, read before the deck reader takes over.
   io::TextUnit& deck = units_.text(unit::kDeck);
@@ -126,7 +128,7 @@ int MainRoutine::run() {
   if (ier_.at_least(20)) return stop_after_deck();
 
   BANNER(units_, job_.title, 2, unit::kReport, 0);
-  CALCACT(units_, job_.nd, job_.ng, job_.phi, job_.partact.a, job_.acalc, job_.xsbuf);
+  CALCACT(units_, job_.nd, job_.ng, job_.phi, job_.partact, job_.acalc, job_.xsbuf);
   CHI2LIM(job_.nd, job_.lim);
 
   ErrorLevel ier2;
@@ -136,8 +138,8 @@ int MainRoutine::run() {
 
   // A reaction whose calculated activity cannot be scaled stops the job as
   // a deck error does.
-  ier_ |= SCALESPEC(units_, log_, job_.nd, job_.ng, job_.detid, job_.ameas, job_.a0m.a, job_.phi,
-                    job_.partact.a, job_.acalc, job_.fscale);
+  ier_ |= SCALESPEC(units_, log_, job_.nd, job_.ng, job_.detid, job_.ameas, job_.a0m, job_.phi,
+                    job_.partact, job_.acalc, job_.fscale);
   if (ier_.at_least(20)) return stop_after_deck();
   ier2 = ErrorLevel();
   if (job_.opt.lcons) ier2 = conschk(2, job_.acalc, job_.phi, job_.nd);

@@ -1,5 +1,6 @@
 // FLUXAD, the spectrum adjustment program: its main routine, page headers,
-// job dialog, deck reader and library lookup.
+// deck reader and library lookup (the job dialog has a header of its own,
+// for the main routine).
 #pragma once
 
 #include <string>
@@ -27,11 +28,6 @@ int run(const io::System& sys);
 // the mode text and the note on the uncertainties; 3: the title, "END OF
 // JOB" and the condition code icode.
 void BANNER(io::Units& units, std::string_view title, int mode, int iunit, int icode);
-
-// The job dialog: opens every unit of the job and fills opt. Returns 0, or
-// 51 (missing deck or library) or 52 (the typed name of another existing
-// output file); its message is already on the console.
-int JOBDIALOG(io::Units& units, JobOptions& opt);
 
 // The deck reader, from the record after the size record to the END record:
 // fills the deck's arrays of job (and, through the lookup, ELIB and the

@@ -43,6 +43,32 @@ struct ColMatrix {
   void fill(T v) { a.fill(v); }
 };
 
+// The matrices of the job and of its steps, by their shapes.
+using DDMat = ColMatrix<double, MAXD, MAXD>;    // ND by ND
+using DGMat = ColMatrix<double, MAXD, MAXG>;    // ND by NG (PARTACT, SCF)
+using GGMat = ColMatrix<double, MAXG, MAXG>;    // NG by NG
+using JJMat = ColMatrix<double, MAXDG, MAXDG>;  // NDG by NDG
+
+// Index from 0 of the element i (from 1) of a vector.
+inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
+
+// Work storage of the consistency check, shaped by the job's sizes.
+struct ConsWork {
+  DDMat v1;                               // the covariance tested at stages 1, 2
+  JJMat v2;                               // the joint covariance at stages 3, 4
+  JJMat w;                                // the inverse
+  std::array<double, MAXDG> d{};          // the residuals
+  std::array<double, MAXDG> rowmax{};     // ROWMAX of the inversion
+  std::array<std::int32_t, MAXDG> ipc{};  // pivot bookkeeping
+  std::array<std::int32_t, MAXDG> ipr{};
+
+  void shape(int nd, int ndg) {
+    v1.shape(nd);
+    v2.shape(ndg);
+    w.shape(ndg);
+  }
+};
+
 // Options chosen in the job dialog.
 struct JobOptions {
   bool lprint = false;  // LPRINT: the report goes to the disk file taskname.LPT
@@ -77,11 +103,11 @@ struct Job {
   std::array<std::string, MAXD> detid{};  // DETID: 60-character identifications
   std::array<double, MAXD> ameas{};       // AMEAS: measured activities
   std::array<double, MAXD> astd{};        // ASTD: their relative std in %
-  ColMatrix<double, MAXD, MAXD> a0m;      // A0M: ACOR, then ACOV (relative), then absolute
+  DDMat a0m;                              // A0M: ACOR, then ACOV (relative), then absolute
   std::array<double, MAXG1> e{};          // E: group boundaries, MeV
   std::array<double, MAXG> phi{};         // PHI: group fluxes
   std::array<double, MAXG> fstd{};        // FSTD: their relative std in %
-  ColMatrix<double, MAXG, MAXG> fcor;     // FCOR: correlations, then FCOV
+  GGMat fcor;                             // FCOR: correlations, then FCOV
   std::array<float, MAXG1> elib{};        // ELIB: the library's boundaries
   DetectorArea det;
   // Work areas of the detector-section reader handed to the lookup.
@@ -89,19 +115,13 @@ struct Job {
   ColMatrix<float, MAXG, MAXG> cov;
 
   // Calculated activities and scaling.
-  ColMatrix<double, MAXD, MAXG> partact;  // PARTACT(ND, NG)
+  DGMat partact;                          // PARTACT(ND, NG)
   std::array<double, MAXD> acalc{};       // ACALC
   std::array<float, MAXG> xsbuf{};        // XSBUF
   double fscale = 1.0;                    // FSCALE
 
   // Consistency check work storage.
-  ColMatrix<double, MAXD, MAXD> v1;
-  ColMatrix<double, MAXDG, MAXDG> v2;
-  ColMatrix<double, MAXDG, MAXDG> w;
-  std::array<double, MAXDG> d{};
-  std::array<double, MAXDG> rowmax{};
-  std::array<std::int32_t, MAXDG> ipc{};
-  std::array<std::int32_t, MAXDG> ipr{};
+  ConsWork cons;
 
   // Least-squares results (the step's own work storage is declared with it).
   std::array<double, MAXG> phiadj{};  // PHIADJ
@@ -118,27 +138,8 @@ struct Job {
     fcor.shape(ng_);
     cov.shape(ng_);
     partact.shape(nd_);
-    v1.shape(nd_);
-    v2.shape(ndg);
-    w.shape(ndg);
+    cons.shape(nd_, ndg);
   }
 };
-
-// Unit numbers of FLUXAD (the unit table of the job dialog).
-namespace unit {
-inline constexpr int kConsole = 0;
-inline constexpr int kFcov = 1;      // FLUXAD01.SCR
-inline constexpr int kFcovAdj = 2;   // FLUXAD02.SCR
-inline constexpr int kFcovIn = 3;    // FLUXAD03.SCR
-inline constexpr int kLibrary = 4;   // taskname.XSL
-inline constexpr int kKeyboard = 5;
-inline constexpr int kReport = 6;    // printer, taskname.LPT, or not connected
-inline constexpr int kResult = 7;    // taskname.OUT
-inline constexpr int kDeck = 8;      // taskname.DAT
-inline constexpr int kXsCov = 9;     // FLUXAD09.SCR
-inline constexpr int kXs = 10;       // FLUXAD10.SCR
-inline constexpr int kDeckCopy = 11; // FLUXAD11.SCR
-inline constexpr int kNull = 13;     // NUL
-}  // namespace unit
 
 }  // namespace fluxad

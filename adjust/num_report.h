@@ -1,13 +1,15 @@
 // The report records and the result file of the least-squares passes (used
-// by solve.cpp only).
+// by solve.cpp; the consistency check shares the matrix print-out).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "adjust/steps.h"
+#include "common/layout/layout.h"
 
 namespace io {
 class Units;
@@ -36,25 +38,23 @@ inline double ratio(double a, double b) {
   return std::isfinite(q) ? q : 0.0;
 }
 
-// Everything the flux pass shows.
-struct FluxPass {
+// One record group per column I of the upper triangle (elements (J, I),
+// J = 1 .. I), ten values a line: the failure print-out of a matrix.
+template <class Matrix>
+void triangle(layout::Sink& out, const Matrix& a, int n) {
+  std::vector<double> col;
+  for (int i = 1; i <= n; ++i) {
+    col.clear();
+    for (int j = 1; j <= i; ++j) col.push_back(a(j, i));
+    layout::write(out, "(1P,10E12.3)", col);
+  }
+}
+
+// Everything the flux pass shows: the job's arrays (F0 as the normalisation
+// pass left it), the report's units and the pass's results.
+struct FluxPass : SolveData {
   io::Units& units;
-  std::string_view title;
-  int nd;
-  int ng;
-  double fscale;
-  double f0;
-  double rinf;
-  const DetIds& detid;
-  const DVec& ameas;
-  const DDMat& a0m;
-  GVec& phi;
-  DGMat& partact;
-  const DVec& acalc;
   SolveWork& sw;
-  const G1Vec& e;
-  const GVec& phiadj;
-  const DVec& acadj;
 };
 
 // The F0 line and its limits, and the warning when rinf = 0.

@@ -19,17 +19,6 @@ namespace fluxad::report {
 
 namespace {
 
-constexpr int kFcov = 1;
-constexpr int kFcovAdj = 2;
-constexpr int kFcovIn = 3;
-constexpr int kReport = 6;
-constexpr int kResult = 7;
-
-inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
-inline std::size_t el(int i, int j, int n) {
-  return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + ix(i);
-}
-
 // Columns from .. from + len - 1 of a detector identification.
 std::string field(const std::string& detid, std::size_t from, std::size_t len) {
   return common::pad(detid, 60).substr(from - 1, len);
@@ -39,15 +28,6 @@ std::string field(const std::string& detid, std::size_t from, std::size_t len) {
 // zero (a correlation of -0.5 shows as -499).
 std::int32_t permille(double v, double si, double sj) {
   return itrunc(ratio(1000.0 * v, si * sj) + 0.5);
-}
-
-void triangle(layout::Sink& out, const DDMat& a, int n) {
-  std::vector<double> col;
-  for (int i = 1; i <= n; ++i) {
-    col.clear();
-    for (int j = 1; j <= i; ++j) col.push_back(a[el(j, i, n)]);
-    layout::write(out, "(1P,10E12.3)", col);
-  }
 }
 
 // One table of relative standard deviations (in %) and correlations of a
@@ -116,7 +96,7 @@ void file_corr_rows(layout::Sink& out, io::SeqUnit& u, int ng, std::span<double>
 }
 
 void detector_blocks(const FluxPass& p) {
-  layout::Sink& o7 = p.units.text(kResult);
+  layout::Sink& o7 = p.units.text(unit::kResult);
   const std::string title = common::pad(p.title, 72);
   const auto nds = static_cast<std::size_t>(p.nd);
   auto ids = [&]() {
@@ -135,11 +115,11 @@ void detector_blocks(const FluxPass& p) {
   layout::write(o7, "(\"STD\")");
   std::vector<double> rel;
   for (int i = 1; i <= p.nd; ++i) {
-    rel.push_back(ratio(root(p.a0m[el(i, i, p.nd)]), p.ameas[ix(i)]));
+    rel.push_back(ratio(root(p.a0m(i, i)), p.ameas[ix(i)]));
   }
   layout::write(o7, "(2P,7F11.2)", rel);
   layout::write(o7, "(\"KOR\")");
-  korrows(o7, p.nd, [&](int i, int j) { return p.a0m[el(i, j, p.nd)]; });
+  korrows(o7, p.nd, [&](int i, int j) { return p.a0m(i, j); });
   layout::write(o7, "(\"END\")");
   ids();
   layout::write(o7, "(\"END\")");
@@ -160,7 +140,7 @@ void detector_blocks(const FluxPass& p) {
 
 void spectrum_block(const FluxPass& p, std::string_view head, std::span<const double> values,
                     io::SeqUnit& cov) {
-  layout::Sink& o7 = p.units.text(kResult);
+  layout::Sink& o7 = p.units.text(unit::kResult);
   const auto ngs = static_cast<std::size_t>(p.ng);
   std::span<double> row = std::span<double>(p.sw.c).first(ngs);
   GVec s{};
@@ -178,66 +158,19 @@ void spectrum_block(const FluxPass& p, std::string_view head, std::span<const do
   layout::write(o7, "(\"END\")");
 }
 
-}  // namespace
-
-void normalisation_lines(io::Units& units, double f0, double f0rel, double rinf) {
-  layout::Sink& out = units.text(kReport);
-  layout::write(out, "(/\" OPTIMAL NORMALIZATION FACTOR (F0) =\",F33.3,\" \xF1\",2P,F6.2,\" %\")",
-                f0, f0rel);
-  PRINTLIM(units, 1.0 - 2.0 * f0rel, 1.0 + 2.0 * f0rel);
-  if (rinf == 0.0) {
-    layout::write(out,
-                  "(//\" WARNING. UPON THE USER'S REQUEST THE UNCERTAINTY\","
-                  "\" WILL BE NEGLECTED IN THE ADJUSTMENT PROCEDURE\")");
-  }
-}
-
-void failure(io::Units& units, bool lf0, int nd, const DDMat& vsum, const DDMat& a0m,
-             const DDMat& afm, const DDMat& asm_, const DDMat& anl) {
-  layout::Sink& out = units.text(kReport);
-  layout::write(out, "(\" ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.\")");
-  if (lf0) {
-    layout::write(out, "(12X,\"OPTIMAL NORMALIZATION FAILED.\"/)");
-  } else {
-    layout::write(out, "(12X,\"ADJUSTMENT FAILED.\"/)");
-  }
-  layout::write(out,
-                "(/\" THE SUM OF THE MEASURED AND CALCULATED\","
-                "\" COVARIANCE MATRICES OF THE ACTIVITIES:\")");
-  triangle(out, vsum, nd);
-  layout::write(out, "(\" MEASURED (A0M):\")");
-  triangle(out, a0m, nd);
-  layout::write(out, "(\" FLUX CONTRIBUTION (AFM):\")");
-  triangle(out, afm, nd);
-  layout::write(out, "(\" X-SECTION CONTRIBUTION (ASM):\")");
-  triangle(out, asm_, nd);
-  layout::write(out, "(\" NONLINEAR CONTRIBUTION (ANL):\")");
-  triangle(out, anl, nd);
-}
-
-void flux_head(const FluxPass& p) {
-  layout::write(p.units.text(kReport),
-                "(//\" INPUT FLUX SCALED & NORMALIZED BY MULTIPLICATION\",\" WITH\",1P,E15.3//"
-                "\" LINEARIZED ESTIMATE ON THE MINIMUM CHI-SQUARE/N:\",0P,F20.3/"
-                "\" N (DEGREE OF FREEDOM):\",I46)",
-                p.fscale * p.f0, p.sw.chi2n, p.nd);
-}
-
-void flux_tables(const FluxPass& p) {
-  layout::Sink& out = p.units.text(kReport);
+// The activity table: measured, calculated before and after, and each
+// reaction's share of the chi-square.
+void activity_table(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
   const int nd = p.nd;
-  const int ng = p.ng;
   SolveWork& sw = p.sw;
-  const auto ngs = static_cast<std::size_t>(ng);
-
-  // Activity table.
   layout::write(out,
                 "(//\" DOSIMETRY DATA\"//\" DETECTOR ACTIVITIES\"//7X,\"MEASURED    \xF1 %\",23X,"
                 "\"C A L C U L A T E D\",20X,\"CHI\",6X,\"CODE\"/30X,"
                 "\"BEFORE   DIFF %  CONF\",8X,\"AFTER   DIFF %  CONF\")");
   for (int i = 1; i <= nd; ++i) {
     const double am = p.ameas[ix(i)];
-    const double pc = ratio(100.0 * root(p.a0m[el(i, i, nd)]), am);
+    const double pc = ratio(100.0 * root(p.a0m(i, i)), am);
     const double db = ratio(100.0 * (p.acalc[ix(i)] - am), am);
     const double da = ratio(100.0 * (p.acadj[ix(i)] - am), am);
     layout::write(out,
@@ -247,27 +180,35 @@ void flux_tables(const FluxPass& p) {
                   ratio(sw.chidet[ix(i)], nd), field(p.detid[ix(i)], 1, 8),
                   field(p.detid[ix(i)], 32, 2));
   }
+}
 
-  // Input correlations of the measured activities.
+// The correlations of the measured activities.
+void input_correlations(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int nd = p.nd;
   layout::write(out, "(/\" INPUT CORRELATION MATRIX\"/)");
-  {
-    DVec s{};
-    for (int i = 1; i <= nd; ++i) s[ix(i)] = root(p.a0m[el(i, i, nd)]);
-    std::vector<std::int32_t> row;
-    for (int i = 1; i <= nd; ++i) {
-      row.clear();
-      row.push_back(i);
-      for (int j = 1; j <= i; ++j) row.push_back(permille(p.a0m[el(i, j, nd)], s[ix(i)], s[ix(j)]));
-      layout::write(out, "(21I6/(I12,20I6))", row);
-    }
+  DVec s{};
+  for (int i = 1; i <= nd; ++i) s[ix(i)] = root(p.a0m(i, i));
+  std::vector<std::int32_t> row;
+  for (int i = 1; i <= nd; ++i) {
+    row.clear();
+    row.push_back(i);
+    for (int j = 1; j <= i; ++j) row.push_back(permille(p.a0m(i, j), s[ix(i)], s[ix(j)]));
+    layout::write(out, "(21I6/(I12,20I6))", row);
   }
+}
 
-  // Covariances of the calculated activities and their parts.
+// The covariances of the calculated activities and their three parts;
+// the first gives UCALC.
+void activity_covariances(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int nd = p.nd;
+  SolveWork& sw = p.sw;
   std::array<float, MAXD> u{};
-  auto m = [&](const DDMat& a) { return [&a, nd](int i, int j) { return a[el(i, j, nd)]; }; };
+  auto m = [](const DDMat& a) { return [&a](int i, int j) { return a(i, j); }; };
   activity_cov_table(
       out, "(///\" RELATIVE COV. MATRIX OF ACTIVITIES\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)", nd,
-      p.acalc, [&](int i, int j) { return sw.afm[el(i, j, nd)] + sw.asm_[el(i, j, nd)]; }, false,
+      p.acalc, [&](int i, int j) { return sw.afm(i, j) + sw.asm_(i, j); }, false,
       sw.ucalc);
   activity_cov_table(
       out,
@@ -282,10 +223,13 @@ void flux_tables(const FluxPass& p) {
                      "(//\" CONTRIBUTION DUE TO NONLINEAR TERMS\"/\" (SUM OF COV(FLUX)*COV(X-SECT)"
                      " TERMS)\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)",
                      nd, p.acalc, m(sw.anl), true, u);
+}
 
-  detector_blocks(p);
-
-  // Group fluxes.
+// The group fluxes before and after, with their deviations.
+void group_fluxes(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int ng = p.ng;
+  SolveWork& sw = p.sw;
   layout::write(out,
                 "(//\" GROUP FLUXES\"//\"   G\",6X,\"ENERGY\",11X,\"NEW\",11X,\"OLD\",3X,\"RATIO\","
                 "\"  STD DEV % NEW     OLD*  RATIO      ADJUSTMENT (CONF)\"/)");
@@ -302,21 +246,32 @@ void flux_tables(const FluxPass& p) {
     layout::write(out, "(1P,E16.3//\" * UNCERTAINTY OF THE OPTIMAL NORMALIZATION INCLUDED\")",
                   p.e[ix(ng + 1)]);
   }
+}
 
+// The integrals of the old and the new spectrum.
+void integrals(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  SolveWork& sw = p.sw;
   layout::write(
       out,
       "(/\" INTEGRALS OF SPECTRA\"//\" OLD SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\"/"
       "\" NEW SPECTRUM \",1P,E12.3,\" \xF1 \",2P,F7.2,\" %\")",
       sw.phitot, ratio(root(sw.vartot), sw.phitot), sw.phitotadj,
       ratio(root(sw.vartotadj), sw.phitotadj));
+}
 
-  // Other forms of the output spectrum. The variance of each integral from
-  // group K upwards needs the adjusted covariance rows K .. NG, read again
-  // from unit 2 for every K.
+// Other forms of the output spectrum. The variance of each integral from
+// group K upwards needs the adjusted covariance rows K .. NG, read again
+// from unit 2 for every K.
+void other_forms(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int ng = p.ng;
+  SolveWork& sw = p.sw;
+  const auto ngs = static_cast<std::size_t>(ng);
   layout::write(out,
                 "(//\" OTHER FORMS OF THE OUTPUT SPECTRUM\"/\"   G\",6X,\"ENERGY    REL.GR.     "
                 "DPHI/DE    INTEGRAL \",\"   \xF1 %      REL.INT.   LETHARGY    DPHI/DU\"/)");
-  io::SeqUnit& u2 = p.units.seq(kFcovAdj);
+  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
   std::span<double> row = std::span<double>(sw.c).first(ngs);
   auto lethargy = [](double en) { return en > 0.0 ? -std::log(en) : 0.0; };
   for (int k = 1; k <= ng; ++k) {
@@ -341,13 +296,19 @@ void flux_tables(const FluxPass& p) {
   }
   layout::write(out, "(1P,E16.3,0P,F11.5,1P,2E12.3,0P,F21.5,0P,F11.5,1P,E11.3)", p.e[ix(ng + 1)],
                 0.0, 0.0, 0.0, 0.0, lethargy(p.e[ix(ng + 1)]), 0.0);
+}
 
-  // Relative response: each reaction's activity above each boundary, as a
-  // fraction of its total, in blocks of ten reactions.
+// Relative response: each reaction's activity above each boundary, as a
+// fraction of its total, in blocks of ten reactions. PARTACT is turned into
+// the fractions shown.
+void relative_response(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int nd = p.nd;
+  const int ng = p.ng;
   layout::write(out,
                 "(//\" RELATIVE RESPONSE VS NEUTRON ENERGY\"//\"    G    ENERGY     D E T E C T "
                 "O R S\"/)");
-  auto P = [&](int i, int k) -> double& { return p.partact[el(i, k, nd)]; };
+  auto P = [&](int i, int k) -> double& { return p.partact(i, k); };
   for (int i = 1; i <= nd; ++i) {
     for (int k = ng - 1; k >= 1; --k) P(i, k) = P(i, k + 1) + P(i, k);
     const double total = ng >= 1 ? P(i, 1) : 0.0;
@@ -377,27 +338,98 @@ void flux_tables(const FluxPass& p) {
     layout::write(out, "(1P,E16.3,0P,10F11.5)", p.e[ix(ng + 1)], zeros);
     layout::write(out, "(1X)");
   }
+}
 
-  // Flux correlations before and after the adjustment.
+// The flux correlations before and after the adjustment.
+void flux_correlations(const FluxPass& p) {
+  layout::Sink& out = p.units.text(unit::kReport);
+  const int ng = p.ng;
+  SolveWork& sw = p.sw;
+  const auto ngs = static_cast<std::size_t>(ng);
+  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
+  std::span<double> row = std::span<double>(sw.c).first(ngs);
   layout::write(out, "(///\" NORMALIZED INPUT FLUX CORRELATION MATRIX\"/)");
-  file_corr_rows(out, p.units.seq(kFcov), ng, row, sw.fstdin, false);
+  file_corr_rows(out, p.units.seq(unit::kFcov), ng, row, sw.fstdin, false);
   layout::write(out, "(///\" OUTPUT FLUX CORRELATION MATRIX\"/)");
   file_corr_rows(out, u2, ng, row, sw.fstdadj, false);
+}
 
-  // Spectrum blocks of the result file: the input spectrum back on the
-  // deck's level, then the scaled and normalised one, then the adjusted.
+// Spectrum blocks of the result file: the input spectrum back on the
+// deck's level, then the scaled and normalised one, then the adjusted; then
+// the file's end.
+void spectrum_blocks(const FluxPass& p) {
+  const int ng = p.ng;
+  io::SeqUnit& u2 = p.units.seq(unit::kFcovAdj);
   const double factor = p.fscale * p.f0;
   const bool divisible = factor != 0.0 && std::isfinite(factor);
   for (int k = 1; k <= ng; ++k) {
     if (divisible) p.phi[ix(k)] = p.phi[ix(k)] / factor;
   }
-  spectrum_block(p, "(A72,\" INPUT\")", p.phi, p.units.seq(kFcovIn));
+  spectrum_block(p, "(A72,\" INPUT\")", p.phi, p.units.seq(unit::kFcovIn));
   for (int k = 1; k <= ng; ++k) {
     if (divisible) p.phi[ix(k)] = p.phi[ix(k)] * factor;
   }
-  spectrum_block(p, "(A72,\" NORM-D\")", p.phi, p.units.seq(kFcov));
+  spectrum_block(p, "(A72,\" NORM-D\")", p.phi, p.units.seq(unit::kFcov));
   spectrum_block(p, "(A72,\" OUTPUT\")", p.phiadj, u2);
-  p.units.text(kResult).endfile();
+  p.units.text(unit::kResult).endfile();
+}
+
+}  // namespace
+
+void normalisation_lines(io::Units& units, double f0, double f0rel, double rinf) {
+  layout::Sink& out = units.text(unit::kReport);
+  layout::write(out, "(/\" OPTIMAL NORMALIZATION FACTOR (F0) =\",F33.3,\" \xF1\",2P,F6.2,\" %\")",
+                f0, f0rel);
+  PRINTLIM(units, 1.0 - 2.0 * f0rel, 1.0 + 2.0 * f0rel);
+  if (rinf == 0.0) {
+    layout::write(out,
+                  "(//\" WARNING. UPON THE USER'S REQUEST THE UNCERTAINTY\","
+                  "\" WILL BE NEGLECTED IN THE ADJUSTMENT PROCEDURE\")");
+  }
+}
+
+void failure(io::Units& units, bool lf0, int nd, const DDMat& vsum, const DDMat& a0m,
+             const DDMat& afm, const DDMat& asm_, const DDMat& anl) {
+  layout::Sink& out = units.text(unit::kReport);
+  layout::write(out, "(\" ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.\")");
+  if (lf0) {
+    layout::write(out, "(12X,\"OPTIMAL NORMALIZATION FAILED.\"/)");
+  } else {
+    layout::write(out, "(12X,\"ADJUSTMENT FAILED.\"/)");
+  }
+  layout::write(out,
+                "(/\" THE SUM OF THE MEASURED AND CALCULATED\","
+                "\" COVARIANCE MATRICES OF THE ACTIVITIES:\")");
+  triangle(out, vsum, nd);
+  layout::write(out, "(\" MEASURED (A0M):\")");
+  triangle(out, a0m, nd);
+  layout::write(out, "(\" FLUX CONTRIBUTION (AFM):\")");
+  triangle(out, afm, nd);
+  layout::write(out, "(\" X-SECTION CONTRIBUTION (ASM):\")");
+  triangle(out, asm_, nd);
+  layout::write(out, "(\" NONLINEAR CONTRIBUTION (ANL):\")");
+  triangle(out, anl, nd);
+}
+
+void flux_head(const FluxPass& p) {
+  layout::write(p.units.text(unit::kReport),
+                "(//\" INPUT FLUX SCALED & NORMALIZED BY MULTIPLICATION\",\" WITH\",1P,E15.3//"
+                "\" LINEARIZED ESTIMATE ON THE MINIMUM CHI-SQUARE/N:\",0P,F20.3/"
+                "\" N (DEGREE OF FREEDOM):\",I46)",
+                p.fscale * p.f0, p.sw.chi2n, p.nd);
+}
+
+void flux_tables(const FluxPass& p) {
+  activity_table(p);
+  input_correlations(p);
+  activity_covariances(p);
+  detector_blocks(p);
+  group_fluxes(p);
+  integrals(p);
+  other_forms(p);
+  relative_response(p);
+  flux_correlations(p);
+  spectrum_blocks(p);
 }
 
 }  // namespace fluxad::report

@@ -18,17 +18,6 @@ namespace fluxad {
 
 namespace {
 
-constexpr int kFcov = 1;
-constexpr int kFcovAdj = 2;
-constexpr int kXsCov = 9;
-constexpr int kReport = 6;
-
-inline std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
-// Element (i, j) of a matrix with n rows.
-inline std::size_t el(int i, int j, int n) {
-  return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + ix(i);
-}
-
 float read_code(io::SeqUnit& u) {
   float code = 0.0f;
   scratch::read_floats(u, std::span<float>(&code, 1));
@@ -40,28 +29,55 @@ float read_code(io::SeqUnit& u) {
 // activity, naming the reaction, and code 39.
 ErrorLevel meaningless(io::Units& units, common::ErrorLog& log, int i, const DetIds& detid,
                        const DVec& acalc) {
-  return log.raise(39, units.text(kReport),
+  return log.raise(39, units.text(unit::kReport),
                    "(/I3,3X,A,1P,E13.4/\" ??? 39 ??? MEANINGLESS CALCULATED ACTIVITY!\")", i,
                    common::pad(detid[ix(i)], 60), acalc[ix(i)]);
 }
 
-}  // namespace
+// One least-squares pass: the job's arrays and the pass's own storage. The
+// common part forms the activity covariance and its inverse, the weighting
+// matrix; the normalisation pass or the flux pass then uses it.
+struct Pass : report::FluxPass {
+  common::ErrorLog& log;
+  bool lf0;
 
-ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title, int nd, int ng,
-                 int ng1, bool lf0, double fscale, const DetIds& detid, const DVec& ameas,
-                 const DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc, SolveWork& sw,
-                 const G1Vec& e, GVec& phiadj, DVec& acadj, double rinf, double& f0) {
-  (void)ng1;
-  io::SeqUnit& u1 = units.seq(kFcov);
-  io::SeqUnit& u2 = units.seq(kFcovAdj);
-  io::SeqUnit& u9 = units.seq(kXsCov);
-  const auto ngs = static_cast<std::size_t>(ng);
-  std::span<double> c = std::span<double>(sw.c).first(ngs);
-  std::span<float> x = std::span<float>(sw.x).first(ngs);
-  auto P = [&](int i, int k) -> double& { return partact[el(i, k, nd)]; };
-  auto SCF = [&](int i, int k) -> double& { return sw.scf[el(i, k, nd)]; };
+  std::size_t ngs() const { return static_cast<std::size_t>(ng); }
+  std::size_t nn() const { return static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd); }
+  double& P(int i, int k) { return partact(i, k); }
+  double& SCF(int i, int k) { return sw.scf(i, k); }
+  double W(int i, int j) const { return sw.wmat(i, j); }
 
-  // Common part of both passes.
+  // The end of a pass whose weighting matrix, or what it weighs, cannot be
+  // formed: the failure report with the matrices as they stand, code 21.
+  ErrorLevel fail() {
+    report::failure(units, lf0, nd, sw.vsum, a0m, sw.afm, sw.asm_, sw.anl);
+    log.ERRREC(21);
+    return ErrorLevel(21);
+  }
+
+  ErrorLevel common_part();
+  ErrorLevel activity_covariance();
+  ErrorLevel weighting_matrix();
+  ErrorLevel normalisation();
+  ErrorLevel flux();
+};
+
+// Both passes: the residuals, the three contributions to the covariance of
+// the calculated activities and their sum VSUM, then its inverse WMAT.
+ErrorLevel Pass::common_part() {
+  const ErrorLevel ier = activity_covariance();
+  if (ier.at_least(20)) return ier;
+  return weighting_matrix();
+}
+
+// The residuals, AFM, ASM, ANL and VSUM.
+ErrorLevel Pass::activity_covariance() {
+  io::SeqUnit& u1 = units.seq(unit::kFcov);
+  io::SeqUnit& u2 = units.seq(unit::kFcovAdj);
+  io::SeqUnit& u9 = units.seq(unit::kXsCov);
+  std::span<double> c = std::span<double>(sw.c).first(ngs());
+  std::span<float> x = std::span<float>(sw.x).first(ngs());
+  sw.shape(nd, ng);
   u1.rewind();
   u2.rewind();
   u9.rewind();
@@ -84,8 +100,8 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     for (int j = i; j <= nd; ++j) {
       double s = 0.0;
       for (int l = 1; l <= ng; ++l) s = s + P(i, l) * SCF(j, l);
-      sw.afm[el(i, j, nd)] = s;
-      sw.afm[el(j, i, nd)] = s;
+      sw.afm(i, j) = s;
+      sw.afm(j, i) = s;
     }
   }
 
@@ -94,7 +110,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   u9.rewind();
   for (int i = 1; i <= nd; ++i) {
     for (int j = i; j <= nd; ++j) {
-      double& a = sw.asm_[el(i, j, nd)];
+      double& a = sw.asm_(i, j);
       a = 0.0;
       if (read_code(u9) == 1.0f) {
         for (int m = 1; m <= ng; ++m) {
@@ -104,7 +120,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
           a = a + P(i, m) * t;
         }
       }
-      sw.asm_[el(j, i, nd)] = a;
+      sw.asm_(j, i) = a;
     }
   }
 
@@ -113,7 +129,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   u9.rewind();
   for (int i = 1; i <= nd; ++i) {
     for (int j = i; j <= nd; ++j) {
-      double& a = sw.anl[el(i, j, nd)];
+      double& a = sw.anl(i, j);
       a = 0.0;
       if (read_code(u9) == 1.0f) {
         u1.rewind();
@@ -125,15 +141,14 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
           }
         }
       }
-      sw.anl[el(j, i, nd)] = a;
+      sw.anl(j, i) = a;
     }
   }
 
   for (int i = 1; i <= nd; ++i) {
     for (int j = i; j <= nd; ++j) {
-      const std::size_t ij = el(i, j, nd);
-      sw.vsum[ij] = ((a0m[ij] + sw.afm[ij]) + sw.asm_[ij]) + sw.anl[ij];
-      sw.vsum[el(j, i, nd)] = sw.vsum[ij];
+      sw.vsum(i, j) = ((a0m(i, j) + sw.afm(i, j)) + sw.asm_(i, j)) + sw.anl(i, j);
+      sw.vsum(j, i) = sw.vsum(i, j);
     }
   }
 
@@ -144,119 +159,126 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   for (int i = 1; i <= nd; ++i) {
     bool finite = std::isfinite(sw.phitot) && std::isfinite(sw.vartot);
     for (int j = 1; j <= nd; ++j) {
-      const std::size_t ij = el(i, j, nd);
-      finite = finite && std::isfinite(sw.vsum[ij]) && std::isfinite(sw.afm[ij]) &&
-               std::isfinite(sw.asm_[ij]) && std::isfinite(sw.anl[ij]);
+      finite = finite && std::isfinite(sw.vsum(i, j)) && std::isfinite(sw.afm(i, j)) &&
+               std::isfinite(sw.asm_(i, j)) && std::isfinite(sw.anl(i, j));
     }
     for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(SCF(i, k));
     if (!finite) return meaningless(units, log, i, detid, acalc);
   }
+  return ErrorLevel();
+}
 
-  const std::size_t nn = static_cast<std::size_t>(nd) * static_cast<std::size_t>(nd);
-  auto fail = [&]() {
-    report::failure(units, lf0, nd, sw.vsum, a0m, sw.afm, sw.asm_, sw.anl);
-    log.ERRREC(21);
-    return ErrorLevel(21);
-  };
-  for (std::size_t k = 0; k < nn; ++k) sw.inv[k] = sw.vsum[k];
-  ErrorLevel ier2 = ROWSCALE(sw.inv, sw.rowmax, nd);
-  if (!ier2.at_least(20)) ier2 |= MATINV(sw.inv, nd, sw.ipc, sw.ipr);
+// WMAT, the inverse of VSUM, by the row-scaled inversion.
+ErrorLevel Pass::weighting_matrix() {
+  const std::size_t nn = this->nn();
+  for (std::size_t k = 0; k < nn; ++k) sw.inv.a[k] = sw.vsum.a[k];
+  ErrorLevel ier2 = ROWSCALE(sw.inv.a, sw.rowmax, nd);
+  if (!ier2.at_least(20)) ier2 |= MATINV(sw.inv.a, nd, sw.ipc, sw.ipr);
   if (ier2.at_least(20)) return fail() | ier2;
-  for (std::size_t k = 0; k < nn; ++k) sw.wmat[k] = sw.inv[k];
-  COLSCALE(sw.wmat, sw.rowmax, nd);
+  for (std::size_t k = 0; k < nn; ++k) sw.wmat.a[k] = sw.inv.a[k];
+  COLSCALE(sw.wmat.a, sw.rowmax, nd);
   // An inverse beyond the 64-bit range is no weighting matrix either.
-  if (!all_finite(std::span<const double>(sw.wmat).first(nn))) return fail();
-  auto W = [&](int i, int j) { return sw.wmat[el(i, j, nd)]; };
+  if (!all_finite(std::span<const double>(sw.wmat.a).first(nn))) return fail();
+  return ErrorLevel();
+}
 
-  if (lf0) {
-    // Normalisation pass.
-    double cwc = 0.0;
-    double cwm = 0.0;
-    for (int i = 1; i <= nd; ++i) {
-      double s = 0.0;
-      for (int j = 1; j <= nd; ++j) s = s + W(i, j) * acalc[ix(j)];
-      sw.wc[ix(i)] = s;
-    }
-    for (int i = 1; i <= nd; ++i) cwc = cwc + sw.wc[ix(i)] * acalc[ix(i)];
-    for (int i = 1; i <= nd; ++i) cwm = cwm + sw.wc[ix(i)] * ameas[ix(i)];
-    // Without a weighted norm of the calculated activities, or with a
-    // factor of zero, there is no normalisation to apply: the pass ends as
-    // when the weighting matrix cannot be formed, before anything changes.
-    if (cwc == 0.0 || !std::isfinite(cwc)) return fail();
-    const double f = cwm / cwc;
-    if (f == 0.0 || !std::isfinite(f)) return fail();
-    for (int i = 1; i <= nd; ++i) {
-      double s = 0.0;
-      for (int j = 1; j <= nd; ++j) s = s + W(i, j) * ameas[ix(j)];
-      sw.g[ix(i)] = s - 2.0 * f * sw.wc[ix(i)];
-    }
-    double sa = 0.0;
-    for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) sa = sa + a0m[el(i, j, nd)] * sw.wc[ix(i)] * sw.wc[ix(j)];
-    }
-    // VCALC = AFM + ASM + ANL; VSUM is kept as formed until the pass is sure
-    // to succeed, for the failure print-out.
-    auto vcalc = [&](int i, int j) {
-      const std::size_t ij = el(i, j, nd);
-      return (sw.afm[ij] + sw.asm_[ij]) + sw.anl[ij];
-    };
-    double sc = 0.0;
-    for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) sc = sc + vcalc(i, j) * sw.g[ix(i)] * sw.g[ix(j)];
-    }
-    const double varf0 = (sa + sc) / cwc / cwc;
-    if (!std::isfinite(varf0)) return fail();  // the same when its variance overflows
-    // The same when the normalised quantities or the relative variance that
-    // the flux covariance receives would leave the 64-bit range.
-    {
-      bool finite = std::isfinite(varf0 / (f * f)) && std::isfinite(std::sqrt(std::fabs(varf0)) / f) &&
-                    std::isfinite(fscale * f);
-      for (int i = 1; i <= nd; ++i) {
-        finite = finite && std::isfinite(f * acalc[ix(i)]);
-        for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * P(i, k));
-      }
-      for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * phi[ix(k)]);
-      if (!finite) return fail();
-    }
-    f0 = f;
-    sw.varf0 = varf0;
-    for (int i = 1; i <= nd; ++i) {
-      for (int j = 1; j <= nd; ++j) sw.vsum[el(i, j, nd)] = vcalc(i, j);
-    }
-    sw.f0rel = report::root(sw.varf0) / f0;
-    report::normalisation_lines(units, f0, sw.f0rel, rinf);
-    if (rinf == 0.0) sw.varf0 = 0.0;
-
-    for (int i = 1; i <= nd; ++i) acalc[ix(i)] = f0 * acalc[ix(i)];
-    for (int i = 1; i <= nd; ++i) {
-      for (int k = 1; k <= ng; ++k) P(i, k) = f0 * P(i, k);
-    }
-    for (int k = 1; k <= ng; ++k) phi[ix(k)] = f0 * phi[ix(k)];
-
-    // The normalised spectrum is F0 x PHI with F0 independent of PHI, so its
-    // relative covariance is FCOV + (relative variance of F0) in every
-    // element: VARF0 / F0^2, not the absolute VARF0, which would weigh the
-    // normalisation by F0^2 (the two agree only at F0 = 1).
-    const double relvarf0 = sw.varf0 / (f0 * f0);
-    auto FW = [&](int l, int k) -> double& { return sw.fw[el(l, k, ng)]; };
-    u1.rewind();
-    for (int k = 1; k <= ng; ++k) {
-      scratch::read_doubles(u1, std::span<double>(sw.fw).subspan(el(1, k, ng), ngs));
-    }
-    for (int k = 1; k <= ng; ++k) {
-      for (int l = 1; l <= k; ++l) {
-        FW(l, k) = relvarf0 + FW(l, k);
-        if (l != k) FW(k, l) = FW(l, k);
-      }
-    }
-    u1.rewind();
-    for (int k = 1; k <= ng; ++k) {
-      scratch::write_doubles(u1, std::span<const double>(sw.fw).subspan(el(1, k, ng), ngs));
-    }
-    return ErrorLevel();
+// The normalisation pass: F0 and its variance, the normalised spectrum and
+// activities, and the relative variance of F0 added to the flux covariance.
+ErrorLevel Pass::normalisation() {
+  io::SeqUnit& u1 = units.seq(unit::kFcov);
+  const std::size_t ngs = this->ngs();
+  double cwc = 0.0;
+  double cwm = 0.0;
+  for (int i = 1; i <= nd; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= nd; ++j) s = s + W(i, j) * acalc[ix(j)];
+    sw.wc[ix(i)] = s;
   }
+  for (int i = 1; i <= nd; ++i) cwc = cwc + sw.wc[ix(i)] * acalc[ix(i)];
+  for (int i = 1; i <= nd; ++i) cwm = cwm + sw.wc[ix(i)] * ameas[ix(i)];
+  // Without a weighted norm of the calculated activities, or with a
+  // factor of zero, there is no normalisation to apply: the pass ends as
+  // when the weighting matrix cannot be formed, before anything changes.
+  if (cwc == 0.0 || !std::isfinite(cwc)) return fail();
+  const double f = cwm / cwc;
+  if (f == 0.0 || !std::isfinite(f)) return fail();
+  for (int i = 1; i <= nd; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= nd; ++j) s = s + W(i, j) * ameas[ix(j)];
+    sw.g[ix(i)] = s - 2.0 * f * sw.wc[ix(i)];
+  }
+  double sa = 0.0;
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = 1; j <= nd; ++j) sa = sa + a0m(i, j) * sw.wc[ix(i)] * sw.wc[ix(j)];
+  }
+  // VCALC = AFM + ASM + ANL; VSUM is kept as formed until the pass is sure
+  // to succeed, for the failure print-out.
+  auto vcalc = [&](int i, int j) {
+    return (sw.afm(i, j) + sw.asm_(i, j)) + sw.anl(i, j);
+  };
+  double sc = 0.0;
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = 1; j <= nd; ++j) sc = sc + vcalc(i, j) * sw.g[ix(i)] * sw.g[ix(j)];
+  }
+  const double varf0 = (sa + sc) / cwc / cwc;
+  if (!std::isfinite(varf0)) return fail();  // the same when its variance overflows
+  // The same when the normalised quantities or the relative variance that
+  // the flux covariance receives would leave the 64-bit range.
+  {
+    bool finite = std::isfinite(varf0 / (f * f)) && std::isfinite(std::sqrt(std::fabs(varf0)) / f) &&
+                  std::isfinite(fscale * f);
+    for (int i = 1; i <= nd; ++i) {
+      finite = finite && std::isfinite(f * acalc[ix(i)]);
+      for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * P(i, k));
+    }
+    for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * phi[ix(k)]);
+    if (!finite) return fail();
+  }
+  f0 = f;
+  sw.varf0 = varf0;
+  for (int i = 1; i <= nd; ++i) {
+    for (int j = 1; j <= nd; ++j) sw.vsum(i, j) = vcalc(i, j);
+  }
+  sw.f0rel = report::root(sw.varf0) / f0;
+  report::normalisation_lines(units, f0, sw.f0rel, rinf);
+  if (rinf == 0.0) sw.varf0 = 0.0;
 
-  // Flux pass.
+  for (int i = 1; i <= nd; ++i) acalc[ix(i)] = f0 * acalc[ix(i)];
+  for (int i = 1; i <= nd; ++i) {
+    for (int k = 1; k <= ng; ++k) P(i, k) = f0 * P(i, k);
+  }
+  for (int k = 1; k <= ng; ++k) phi[ix(k)] = f0 * phi[ix(k)];
+
+  // The normalised spectrum is F0 x PHI with F0 independent of PHI, so its
+  // relative covariance is FCOV + (relative variance of F0) in every
+  // element: VARF0 / F0^2, not the absolute VARF0, which would weigh the
+  // normalisation by F0^2 (the two agree only at F0 = 1).
+  const double relvarf0 = sw.varf0 / (f0 * f0);
+  auto FW = [&](int l, int k) -> double& { return sw.fw(l, k); };
+  u1.rewind();
+  for (int k = 1; k <= ng; ++k) {
+    scratch::read_doubles(u1, std::span<double>(&sw.fw(1, k), ngs));
+  }
+  for (int k = 1; k <= ng; ++k) {
+    for (int l = 1; l <= k; ++l) {
+      FW(l, k) = relvarf0 + FW(l, k);
+      if (l != k) FW(k, l) = FW(l, k);
+    }
+  }
+  u1.rewind();
+  for (int k = 1; k <= ng; ++k) {
+    scratch::write_doubles(u1, std::span<const double>(&sw.fw(1, k), ngs));
+  }
+  return ErrorLevel();
+}
+
+// The flux pass: the adjusted spectrum, activities and flux covariance, the
+// adjustment report and the result file.
+ErrorLevel Pass::flux() {
+  io::SeqUnit& u1 = units.seq(unit::kFcov);
+  io::SeqUnit& u2 = units.seq(unit::kFcovAdj);
+  std::span<double> c = std::span<double>(sw.c).first(ngs());
+  const std::size_t ngs = this->ngs();
   for (int i = 1; i <= nd; ++i) {
     double s = 0.0;
     for (int j = 1; j <= nd; ++j) s = s + W(i, j) * sw.resid[ix(j)];
@@ -316,8 +338,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
   // quantity beyond the range fails the adjustment as a useless weighting
   // matrix does. Unit 2 is scratch, and the result file keeps record 1.
   for (int i = 1; i <= nd; ++i) {
-    const std::size_t ii = el(i, i, nd);
-    const double u = report::ratio(report::root(sw.afm[ii] + sw.asm_[ii]), acalc[ix(i)]);
+    const double u = report::ratio(report::root(sw.afm(i, i) + sw.asm_(i, i)), acalc[ix(i)]);
     if (!std::isfinite(acadj[ix(i)]) || !std::isfinite(sw.chidet[ix(i)]) ||
         !std::isfinite(sw.wres[ix(i)]) || !(u <= static_cast<double>(FLT_MAX))) {
       return meaningless(units, log, i, detid, acalc);
@@ -332,9 +353,7 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     if (!finite) return fail();
   }
 
-  const report::FluxPass rp{units, title, nd,      ng,    fscale, f0, rinf,   detid, ameas,
-                            a0m,   phi,   partact, acalc, sw,     e,  phiadj, acadj};
-  report::flux_head(rp);
+  report::flux_head(*this);
   ChiLim lim{};
   CHI2LIM(nd, lim);
   PRINTLIM(units, lim[0], lim[1]);
@@ -343,8 +362,18 @@ ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title
     log.ERRREC(13);
     ier = ErrorLevel(13);
   }
-  report::flux_tables(rp);
+  report::flux_tables(*this);
   return ier;
+}
+
+}  // namespace
+
+ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, bool lf0, const SolveData& job,
+                 SolveWork& sw) {
+  Pass pass{{job, units, sw}, log, lf0};
+  const ErrorLevel ier = pass.common_part();
+  if (ier.at_least(20)) return ier;
+  return lf0 ? pass.normalisation() : pass.flux();
 }
 
 }  // namespace fluxad

@@ -4,12 +4,12 @@
 // and result file that the flux pass writes.
 //
 // For the main routine: every array is the main routine's and is passed by
-// reference. Matrices are dense and column by column at the order in use
-// (element (i, j), from 1, of a matrix with n rows at a[(j - 1) * n + i - 1]),
-// which is what a ColMatrix of job.h holds in its member `a` once shape(n)
-// has been called. SolveWork (below) is the least-squares step's work and
-// result storage, declared here for the main routine to own one of and hand
-// to both passes.
+// reference. Matrices are the ColMatrix types of job.h, shaped at the order
+// in use (Job::set_sizes does it for the job's own): dense and column by
+// column, element (i, j), from 1, of a matrix with n rows at
+// a[(j - 1) * n + i - 1]. SolveWork (below) is the least-squares step's work
+// and result storage, declared here for the main routine to own one of and
+// hand to both passes.
 //
 // The report goes to units.text(6) (the main routine connects unit 6 to the
 // screen when the user chose the screen); the result file to units.text(7).
@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "adjust/fluxdims.h"
+#include "adjust/job.h"
 #include "common/error_level.h"
 
 namespace io {
@@ -41,12 +42,6 @@ using common::ErrorLevel;
 using DVec = std::array<double, MAXD>;            // one value per reaction
 using GVec = std::array<double, MAXG>;            // one value per group
 using G1Vec = std::array<double, MAXG1>;          // group boundaries
-using DDMat = std::array<double, MAXD * MAXD>;    // ND by ND
-using DGMat = std::array<double, MAXD * MAXG>;    // ND by NG (PARTACT, SCF)
-using GGMat = std::array<double, MAXG * MAXG>;    // NG by NG
-using JVec = std::array<double, MAXDG>;           // joint activities and groups
-using JJMat = std::array<double, MAXDG * MAXDG>;  // NDG by NDG
-using JIVec = std::array<std::int32_t, MAXDG>;    // pivot bookkeeping
 using DetIds = std::array<std::string, MAXD>;     // DETID: 60-character texts
 using ChiLim = std::array<double, 2>;             // LIM: lower, upper
 
@@ -107,11 +102,19 @@ ErrorLevel CHISQN(int n, std::span<const double> d, std::span<double> v, std::sp
 // 3 and 4 read the relative flux covariance from unit 1 (rewound here).
 // Prints the chi-square on unit 6 and returns 12 or 13 (warnings, stages 2
 // to 4) or 21 (singular covariance, with its failure report), else 0; every
-// code returned is counted.
-ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, int nd, int ng, int ndg,
-                   const DVec& ameas, const DDMat& a0m, const GVec& phi, const DVec& cx,
-                   const GVec& phix, DDMat& v1, JIVec& ipc, JIVec& ipr, JVec& d, JJMat& w,
-                   JJMat& v2, JVec& rowmax, const ChiLim& lim, int ndof, int stage);
+// code returned is counted. The job's arrays are in, the check's storage in
+// work (shaped at ND and NDG).
+struct ConsData {
+  int nd;
+  int ng;
+  int ndg;
+  const DVec& ameas;
+  const DDMat& a0m;
+  const GVec& phi;
+  const ChiLim& lim;
+};
+ErrorLevel CONSCHK(io::Units& units, common::ErrorLog& log, const ConsData& in, const DVec& cx,
+                   const GVec& phix, ConsWork& work, int ndof, int stage);
 
 // ---------------------------------------------------------------------------
 // Matrix inversion (a of order n, column by column; n <= MAXDG)
@@ -140,11 +143,11 @@ void COLSCALE(std::span<double> a, std::span<const double> rowmax, int n);
 struct SolveWork {
   DVec resid{};                // RESID = AMEAS - ACALC
   GVec fstdin{};               // FSTDIN: sqrt of FCOV's diagonal (unit 1)
-  DGMat scf{};                 // SCF = PARTACT x FCOV (ND by NG)
-  DDMat afm{}, asm_{}, anl{};  // flux, cross-section, nonlinear contributions
-  DDMat vsum{};                // VSUM = A0M + AFM + ASM + ANL (VCALC after F0)
-  DDMat wmat{};                // WMAT = VSUM inverted
-  DDMat inv{};                 // INV: the row-scaled copy being inverted
+  DGMat scf;                   // SCF = PARTACT x FCOV (ND by NG)
+  DDMat afm, asm_, anl;        // flux, cross-section, nonlinear contributions
+  DDMat vsum;                  // VSUM = A0M + AFM + ASM + ANL (VCALC after F0)
+  DDMat wmat;                  // WMAT = VSUM inverted
+  DDMat inv;                   // INV: the row-scaled copy being inverted
   DVec rowmax{};               // ROWMAX of the inversion
   std::array<std::int32_t, MAXD> ipc{}, ipr{};
   double varf0 = 0.0;                       // VARF0
@@ -160,7 +163,38 @@ struct SolveWork {
   DVec wc{}, g{}, wres{};
   GVec c{}, y{}, r{};
   std::array<float, MAXG> x{};
-  GGMat fw{};  // FW: the flux covariance whole, normalisation pass only
+  GGMat fw;  // FW: the flux covariance whole, normalisation pass only
+
+  // The matrices at the sizes in use (each pass sets them).
+  void shape(int nd, int ng) {
+    scf.shape(nd);
+    afm.shape(nd);
+    asm_.shape(nd);
+    anl.shape(nd);
+    vsum.shape(nd);
+    wmat.shape(nd);
+    inv.shape(nd);
+    fw.shape(ng);
+  }
+};
+
+// The job's arrays that the least-squares passes read and change.
+struct SolveData {
+  std::string_view title;
+  int nd;
+  int ng;
+  double fscale;  // FSCALE of SCALESPEC
+  double rinf;    // RINF of the job dialog
+  const DetIds& detid;
+  const DVec& ameas;
+  const DDMat& a0m;  // absolute
+  const G1Vec& e;
+  GVec& phi;
+  DGMat& partact;
+  DVec& acalc;
+  GVec& phiadj;
+  DVec& acadj;
+  double& f0;
 };
 
 // One least-squares pass. lf0 true: the normalisation pass, which finds F0
@@ -177,9 +211,7 @@ struct SolveWork {
 // Returns 21 (failure report printed and counted) when VSUM is singular or,
 // in the normalisation pass, when F0 cannot be formed; 13 (counted, no
 // message) when the flux pass's chi-square is above the upper limit; else 0.
-ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, std::string_view title, int nd, int ng,
-                 int ng1, bool lf0, double fscale, const DetIds& detid, const DVec& ameas,
-                 const DDMat& a0m, GVec& phi, DGMat& partact, DVec& acalc, SolveWork& sw,
-                 const G1Vec& e, GVec& phiadj, DVec& acadj, double rinf, double& f0);
+ErrorLevel SOLVE(io::Units& units, common::ErrorLog& log, bool lf0, const SolveData& job,
+                 SolveWork& sw);
 
 }  // namespace fluxad

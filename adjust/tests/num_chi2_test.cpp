@@ -96,16 +96,14 @@ class Conschk : public ::testing::Test {
   ErrorLevel run(int stage, const DVec& cx, const GVec& phix, int ndof) {
     ChiLim lim{};
     CHI2LIM(ndof, lim);
-    return CONSCHK(job.units(), job.log(), 2, 2, 4, ameas, a0m, phi, cx, phix, v1, ipc, ipr, d, w,
-                   v2, rowmax, lim, ndof, stage);
+    return CONSCHK(job.units(), job.log(), {2, 2, 4, ameas, a0m, phi, lim}, cx, phix, work, ndof,
+                   stage);
   }
   JobUnits job;
   DVec ameas{}, cx{};
-  DDMat a0m{}, v1{};
+  DDMat a0m{};
   GVec phi{}, phix{};
-  JIVec ipc{}, ipr{};
-  JVec d{}, rowmax{};
-  JJMat w{}, v2{};
+  ConsWork work;
 };
 
 TEST_F(Conschk, Stage1UsesRelativeResidualsAndRaisesNothing) {
@@ -171,8 +169,7 @@ TEST_F(Conschk, OneDegreeOfFreedomAndAValueOnTheLimit) {
   one[0] = 100;
   ChiLim lim{};
   CHI2LIM(1, lim);
-  EXPECT_EQ(CONSCHK(job.units(), job.log(), 1, 2, 3, ameas, a0m, phi, one, phix, v1, ipc, ipr, d, w,
-                    v2, rowmax, lim, 1, 2)
+  EXPECT_EQ(CONSCHK(job.units(), job.log(), {1, 2, 3, ameas, a0m, phi, lim}, one, phix, work, 1, 2)
                 .value(),
             0);
   const auto rep = job.report();

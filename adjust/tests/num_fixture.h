@@ -120,9 +120,9 @@ class JobUnits {
   common::ErrorLog log_;
 };
 
-// One job of SOLVE: its units and the areas it works on, set by the test.
-// solve() makes one pass (lf0: the normalisation pass) with NG + 1
-// boundaries.
+// One job of SOLVE: its units and the areas it works on, set by the test
+// (the matrices at order ND). solve() makes one pass (lf0: the
+// normalisation pass) with NG + 1 boundaries.
 struct SolveJob {
   JobUnits job;
   fluxad::DetIds detid{};
@@ -136,8 +136,11 @@ struct SolveJob {
 
   common::ErrorLevel solve(std::string_view title, int nd, int ng, bool lf0, double fscale,
                            double rinf) {
-    return fluxad::SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, lf0, fscale, detid, ameas,
-                         a0m, phi, partact, acalc, sw, e, phiadj, acadj, rinf, f0);
+    a0m.shape(nd);
+    partact.shape(nd);
+    const fluxad::SolveData data{title, nd,      ng,    fscale, rinf,   detid, ameas, a0m,
+                                 e,     phi,     partact, acalc, phiadj, acadj, f0};
+    return fluxad::SOLVE(job.units(), job.log(), lf0, data, sw);
   }
 };
 
@@ -147,11 +150,11 @@ inline std::string fld(const std::string& v, std::size_t w) {
 }
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
-// Element (i, j), from 1, of a dense column-major matrix with n rows.
-template <class M>
-auto& at(M& a, int n, int i, int j) {
-  return a[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) +
-           static_cast<std::size_t>(i - 1)];
+// Element (i, j), from 1, of a matrix of the program held at order n.
+template <class T, std::size_t R, std::size_t C>
+T& at(fluxad::ColMatrix<T, R, C>& a, int n, int i, int j) {
+  a.shape(n);
+  return a(i, j);
 }
 
 }  // namespace fluxnum_test

@@ -37,9 +37,9 @@ class TinyJob : public ::testing::Test, public fluxnum_test::SolveJob {
     job.write_floats(9, {0.0f});
     detid[0] = kDetid;
     ameas[0] = 2.0;
-    a0m[0] = 0.0016;
+    a0m.a[0] = 0.0016;
     phi[0] = phi[1] = 1.0;
-    partact[0] = partact[1] = 0.5;
+    partact.a[0] = partact.a[1] = 0.5;
     acalc[0] = 1.0;
     e[0] = 0.5;
     e[1] = 2.0;

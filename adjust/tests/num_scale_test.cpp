@@ -69,7 +69,7 @@ TEST(Scalespec, PowerOfTenNearestTheMeanRatio) {
     ameas[0] = c.ameas;
     acalc[0] = 1.0;
     DDMat a0m{};
-    a0m[0] = 0.0004;
+    a0m.a[0] = 0.0004;
     GVec phi{};
     phi[0] = 0.25;
     phi[1] = 0.75;
@@ -85,7 +85,7 @@ TEST(Scalespec, PowerOfTenNearestTheMeanRatio) {
     EXPECT_DOUBLE_EQ(acalc[0], c.fscale);
     EXPECT_DOUBLE_EQ(phi[1], 0.75 * c.fscale);
     EXPECT_DOUBLE_EQ(at(partact, 1, 1, 2), 0.75 * c.fscale);
-    EXPECT_DOUBLE_EQ(a0m[0], 0.0004 * c.ameas * c.ameas);  // absolute now
+    EXPECT_DOUBLE_EQ(a0m.a[0], 0.0004 * c.ameas * c.ameas);  // absolute now
     const auto rep = job.report();
     ASSERT_EQ(rep.size(), 6u);
     EXPECT_EQ(rep[1],
@@ -142,7 +142,7 @@ TEST(Scalespec, ReactionWithoutCalculatedActivityStopsTheJob) {
   acalc[0] = 1.0;
   acalc[1] = 0.0;  // the spectrum cannot excite the reaction
   DDMat a0m{};
-  a0m[0] = 0.0004;
+  a0m.a[0] = 0.0004;
   GVec phi{};
   phi[0] = 1.0;
   DGMat partact{};
@@ -153,7 +153,7 @@ TEST(Scalespec, ReactionWithoutCalculatedActivityStopsTheJob) {
   EXPECT_EQ(job.log().count(39), 1);
   // nothing scaled or converted
   EXPECT_EQ(fscale, 7.0);
-  EXPECT_EQ(a0m[0], 0.0004);
+  EXPECT_EQ(a0m.a[0], 0.0004);
   EXPECT_EQ(acalc[0], 1.0);
   EXPECT_EQ(phi[0], 1.0);
   const std::vector<std::string> expected = {

@@ -511,13 +511,11 @@ std::unique_ptr<Solved> run_solve(const Problem& p, double rinf) {
   for (int k = 0; k <= ng; ++k) e[static_cast<std::size_t>(k)] = p.e[static_cast<std::size_t>(k)];
 
   const std::string title = "RANDOM JOB";
-  out->norm_level =
-      SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, true, 1.0, detid, ameas, a0m, out->phi,
-            partact, out->acalc, out->sw, e, out->phiadj, out->acadj, rinf, out->f0);
+  const SolveData data{title,     nd, ng,         1.0,          rinf,       detid,      ameas,  a0m,
+                       e, out->phi, partact, out->acalc, out->phiadj, out->acadj, out->f0};
+  out->norm_level = SOLVE(job.units(), job.log(), true, data, out->sw);
   out->unit1_after_norm = job.read_fcov(1, ng);
-  out->flux_level =
-      SOLVE(job.units(), job.log(), title, nd, ng, ng + 1, false, 1.0, detid, ameas, a0m, out->phi,
-            partact, out->acalc, out->sw, e, out->phiadj, out->acadj, rinf, out->f0);
+  out->flux_level = SOLVE(job.units(), job.log(), false, data, out->sw);
   out->unit2 = job.read_fcov(2, ng);
   out->report = job.report();
   out->result = job.result();
@@ -587,10 +585,9 @@ void compare_with_reference(const Problem& p, double rinf, const Solved& s) {
     expect_rel(s.acadj[I], ref.acadj[I], "ACADJ " + std::to_string(i + 1));
     for (int j = 0; j < nd; ++j) {
       const std::string at_ij = " (" + std::to_string(i + 1) + "," + std::to_string(j + 1) + ")";
-      const auto ij = static_cast<std::size_t>(j * nd + i);
-      expect_cov(s.sw.afm[ij], ref.afm(i, j), ref.afm(i, i), ref.afm(j, j), "AFM" + at_ij);
-      expect_cov(s.sw.asm_[ij], ref.asm_(i, j), ref.asm_(i, i), ref.asm_(j, j), "ASM" + at_ij);
-      expect_cov(s.sw.anl[ij], ref.anl(i, j), ref.anl(i, i), ref.anl(j, j), "ANL" + at_ij);
+      expect_cov(s.sw.afm(i + 1, j + 1), ref.afm(i, j), ref.afm(i, i), ref.afm(j, j), "AFM" + at_ij);
+      expect_cov(s.sw.asm_(i + 1, j + 1), ref.asm_(i, j), ref.asm_(i, i), ref.asm_(j, j), "ASM" + at_ij);
+      expect_cov(s.sw.anl(i + 1, j + 1), ref.anl(i, j), ref.anl(i, i), ref.anl(j, j), "ANL" + at_ij);
     }
   }
   EXPECT_FALSE(has_undefined_number(s.report));
@@ -612,8 +609,8 @@ TEST(LeastSquares, WithoutCrossSectionCovariances) {
   const auto s = run_solve(p, 1.0);
   compare_with_reference(p, 1.0, *s);
   for (std::size_t k = 0; k < 9; ++k) {
-    EXPECT_EQ(s->sw.asm_[k], 0.0);
-    EXPECT_EQ(s->sw.anl[k], 0.0);
+    EXPECT_EQ(s->sw.asm_.a[k], 0.0);
+    EXPECT_EQ(s->sw.anl.a[k], 0.0);
   }
 }
 
@@ -703,9 +700,9 @@ class SolveFailure : public ::testing::Test, public fluxnum_test::SolveJob {
     detid[0] = "A";
     detid[1] = "B";
     ameas[0] = ameas[1] = 2.0;
-    for (std::size_t k = 0; k < 4; ++k) a0m[k] = 1.0;  // correlation 1
+    for (std::size_t k = 0; k < 4; ++k) a0m.a[k] = 1.0;  // correlation 1
     phi[0] = phi[1] = 1.0;
-    for (std::size_t k = 0; k < 4; ++k) partact[k] = 0.5;
+    for (std::size_t k = 0; k < 4; ++k) partact.a[k] = 0.5;
     acalc[0] = acalc[1] = 1.0;
     e[0] = 1.0;
     e[1] = 2.0;
@@ -752,7 +749,7 @@ TEST_F(SolveFailure, FluxPassWritesNoResultBlocks) {
 
 TEST_F(SolveFailure, ZeroNormalisationFactorEndsThePassAsAFailedInversion) {
   // A regular weighting matrix, but measured activities of zero: F0 = 0.
-  a0m[1] = a0m[2] = 0.0;
+  a0m.a[1] = a0m.a[2] = 0.0;
   ameas[0] = ameas[1] = 0.0;
   EXPECT_EQ(solve(true).value(), 21);
   EXPECT_EQ(job.log().count(21), 1);
