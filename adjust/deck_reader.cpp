@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "adjust/fluxad.h"
+#include "common/deck_flux.h"
+#include "common/deck_matrix.h"
 #include "common/deck_scanner.h"
+#include "common/detector_record.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/deck_scanner.h"
+#include "common/detector_record.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
