@@ -19,7 +19,7 @@ namespace kelo {
 
 namespace {
 
-const std::string kPageBreak = std::string(" \f");
+using common::kPageBreak;
 
 class DeckReader {
  public:

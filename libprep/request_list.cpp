@@ -19,7 +19,7 @@ namespace kelo {
 
 namespace {
 
-const std::string kPageBreak = std::string(" \f");
+using common::kPageBreak;
 
 // Marks of the record just read.
 enum class Mark { NotCounted, Counted, CountedWithActivity };
