@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "adjust/fluxad.h"
+#include "common/deck_flux.h"
+#include "common/deck_matrix.h"
 #include "common/deck_scanner.h"
+#include "common/detector_record.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/sand_grid.h"
 #include "common/text.h"
 
 namespace fluxad {
@@ -37,7 +41,7 @@ namespace {
 
 using common::ErrorLevel;
 
-constexpr int kWspValues = 640;  // weighting spectrum on the SAND II groups
+constexpr int kWspValues = common::kSandGroups;  // weighting spectrum on the SAND II groups
 
 // The activities, the group fluxes and their absolute deviations enter the
 // job's covariances squared. A value whose square overflows or falls below
@@ -72,7 +76,7 @@ class DeckReader {
   // input log goes to the null device, so that the messages start a page.
   void page_break() {
     if (lff_) {
-      rep_.record("\f", false);
+      rep_.record(common::kFormFeed, false);
       lff_ = false;
     }
   }

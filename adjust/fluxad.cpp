@@ -176,7 +176,7 @@ void BANNER(io::Units& units, std::string_view title, int mode, int iunit, int i
   const char* mon = MONTHS[static_cast<std::size_t>((month - 1) % 12)];
 
   io::TextUnit& out = units.text(iunit);
-  layout::write(out, "(A)", "\f");
+  layout::write(out, "(A)", common::kFormFeed);
   for (int i = 0; i < 12; ++i) out.record("", false);
   for (std::string_view l : kDrawing) layout::write(out, "(17X,A)", l);
   out.record("", false);

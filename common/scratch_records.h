@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sand_grid.h"
+
 namespace common::scratch {
 
 inline constexpr std::size_t kSc1HeadBytes = 42;
@@ -39,7 +41,7 @@ inline constexpr std::size_t kSc2SectBytes = 16;
 inline constexpr std::size_t kSc4ReqBytes = 34;
 inline constexpr std::size_t kSc4SizeBytes = 8;
 // The fine groups of the SAND II structure that SC1FINE covers.
-inline constexpr std::int32_t kSandGroups = 640;
+using common::kSandGroups;
 
 struct SC1HEAD {
   std::string NAME = std::string(8, ' ');  // 8 characters

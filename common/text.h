@@ -1,7 +1,7 @@
 // Small text and clock routines that every program links: the trimmed length
 // of a text, the normalisation of a deck line before it is scanned, the next
 // blank-delimited token of an 80-column line, the date and time of the clock,
-// and a small number left-aligned in three characters.
+// a small number left-aligned in three characters, and the page-break records.
 //
 // Columns are numbered from 1, as the record layouts number them. A blank is
 // the space character alone: a tab, a NUL or any other control character is
@@ -43,5 +43,11 @@ std::string ITOCH3(int n);
 
 // s blank-padded or cut to exactly n characters (the fixed-length texts).
 std::string pad(std::string_view s, std::size_t n);
+
+// The record that starts a new page of a listing. KELO's listings write a
+// blank before the form feed, FLUXAD's and SCRLIST's the form feed alone;
+// stored listings hold these bytes, so each program keeps its own.
+inline constexpr std::string_view kPageBreak = " \f";
+inline constexpr std::string_view kFormFeed = "\f";
 
 }  // namespace common

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "common/deck_flux.h"
+#include "common/deck_matrix.h"
 #include "common/deck_scanner.h"
+#include "common/detector_record.h"
 #include "common/io/io.h"
 #include "fuzz_support.h"
 

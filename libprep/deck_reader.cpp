@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "common/deck_flux.h"
+#include "common/deck_matrix.h"
 #include "common/deck_scanner.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
@@ -17,7 +19,7 @@ namespace kelo {
 
 namespace {
 
-const std::string kPageBreak = std::string(" \f");
+using common::kPageBreak;
 
 class DeckReader {
  public:

@@ -16,8 +16,7 @@
 namespace kelo {
 namespace {
 
-// The page-break record of this program: a blank, then the form feed.
-constexpr std::string_view kPage = " \f";
+using common::kPageBreak;
 
 std::size_t at(std::int32_t j) { return static_cast<std::size_t>(j - 1); }
 
@@ -27,7 +26,7 @@ void write_request_ident(layout::Sink& out, const RequestList& rl, std::int32_t 
   layout::write(out,
                 "(A//\" USER'S REQUEST LIST ITEM NO.:\",I3/\" NAME: \",A/\" GEOMETRY:\",1P,"
                 "2E11.3/\" COVER NAME: \",A/\" GEOMETRY:\",1P,2E11.3/\" ANISOTROPY:\",0P,F6.2)",
-                kPage, idx, rl.nam.NAME[i].view(), rl.val.DETSIZ[i], rl.nam.COVNAM[i].view(),
+                kPageBreak, idx, rl.nam.NAME[i].view(), rl.val.DETSIZ[i], rl.nam.COVNAM[i].view(),
                 rl.val.COVTHC[i], rl.val.ANISOT[i]);
 }
 
@@ -93,7 +92,7 @@ void write_missing_shield(FineGroupJob& job, std::int32_t ireq) {
                 "2E11.3/\" COVNAM:\",T20,A/\" COVTHC:\",T20,1P,2E11.3/\" ANISOT:\",T20,1P,E11.3//"
                 "\" THE SELF-SHIELDED CROSS SECTION CANNOT BE FOUND\"//\" ??? 31 ???   "
                 "PROCESSING SKIPPED\")",
-                kPage, ireq, job.rl.nam.NAME[i].view(), job.rl.val.DETSIZ[i],
+                kPageBreak, ireq, job.rl.nam.NAME[i].view(), job.rl.val.DETSIZ[i],
                 job.rl.nam.COVNAM[i].view(), job.rl.val.COVTHC[i], job.rl.val.ANISOT[i]);
 }
 
@@ -453,7 +452,7 @@ namespace {
 // The banner after a page break, then the material heading.
 void write_heading(layout::Sink& out, std::string_view banner, std::int32_t mat, std::int32_t mt,
                    std::int32_t iz, std::int32_t ia) {
-  layout::write(out, banner, kPage);
+  layout::write(out, banner, kPageBreak);
   Cov2 sym;
   std::int32_t z = iz;
   ELSYMB(2, sym, z);

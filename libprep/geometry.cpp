@@ -9,14 +9,14 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/text.h"
 #include "libprep/dialog.h"
 
 namespace kelo {
 
 namespace {
 
-// The page break of this program's listing: a blank and a form feed.
-const std::string kPageBreak = std::string(" \f");
+using common::kPageBreak;
 
 bool in_table(std::int32_t Z) { return Z >= 1 && Z <= kTabElements; }
 

@@ -14,6 +14,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/text.h"
 #include "common/xsl.h"
 #include "libprep/deck_reader.h"
 #include "libprep/detxs.h"
@@ -123,7 +124,7 @@ struct Areas {
   std::array<float, static_cast<std::size_t>(kMaxGroups) * kMaxGroups> rows{};
 };
 
-constexpr std::string_view kPageBreak = " \f";
+using common::kPageBreak;
 
 class KeloJob {
  public:

@@ -86,7 +86,7 @@ void Banner::BANNER(std::string_view TEXT, int IUNIT) {
   if (IUNIT <= 0) read_clock();
   if (IUNIT < 0) return;
   io::TextUnit& out = units_.text(IUNIT);
-  out.record(" \f", false);
+  out.record(common::kPageBreak, false);
   for (int i = 0; i < 17; ++i) out.record("", false);
   for (std::string_view line : kBannerWord) {
     out.record(std::string(17, ' ') + std::string(line), false);

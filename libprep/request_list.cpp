@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/deck_scanner.h"
+#include "common/detector_record.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
@@ -18,7 +19,7 @@ namespace kelo {
 
 namespace {
 
-const std::string kPageBreak = std::string(" \f");
+using common::kPageBreak;
 
 // Marks of the record just read.
 enum class Mark { NotCounted, Counted, CountedWithActivity };

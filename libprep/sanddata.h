@@ -29,7 +29,7 @@ namespace kelo {
 // limits): 641 boundaries, 640 groups. The user's groups are limited by
 // kMaxGroups of libprep/kelodims.h.
 inline constexpr int kSandPoints = common::kSandIIPoints;
-inline constexpr int kSandGroups = 640;
+using common::kSandGroups;
 // The user's group limit under the name the first version of this header
 // gave it (the same constant as kMaxGroups).
 inline constexpr int kMaxUserGroups = kMaxGroups;

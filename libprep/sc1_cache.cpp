@@ -130,7 +130,7 @@ void write_sc1fine(io::SeqUnit& sc1, std::span<const float> values, std::int32_t
 void read_sc1fine(io::SeqUnit& sc1, std::span<float> values, std::int32_t JFIRST) {
   std::vector<std::uint8_t> b;
   const std::int32_t first = JFIRST < 1 ? 1 : JFIRST;
-  const std::size_t n = first > kSandGroups ? 0 : static_cast<std::size_t>(641 - first);
+  const std::size_t n = first > kSandGroups ? 0 : static_cast<std::size_t>(kSandGroups + 1 - first);
   if (!sc1.read(b)) sc1.fail("READ: THE FINE-GROUP RECORD OF A CACHE ENTRY IS MISSING");
   if (b.size() != 4 * n)
     sc1.fail("READ: A FINE-GROUP RECORD OF " + std::to_string(b.size()) + " BYTES WHERE " +

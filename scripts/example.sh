@@ -8,8 +8,4 @@ build="${BUILD_DIR:-$here/build}"
 run="$here/example-run"
 rm -rf "$run"
 mkdir -p "$run"
-if [ -x "$here/example/run.sh" ]; then
-  "$here/example/run.sh" "$build" "$run"
-else
-  echo "No example job yet: the programs come with later work. The build is in $build."
-fi
+"$here/example/run.sh" "$build" "$run"

@@ -120,168 +120,222 @@ class Parser {
     }
   }
 
+  // The count and sign that may stand before a code: "3I4", "-2P".
+  struct Prefix {
+    int sign = 1;
+    std::int32_t count = -1;
+    bool counted = false;
+  };
+
   // The groups are kept on a stack of their own rather than by recursion, so
   // that no nesting, however deep, can exhaust the machine's stack.
   void items() {
-    std::vector<std::size_t> open;  // the GroupBegin of each open group
-    auto close_group = [this, &open] {
-      const std::size_t begin = open.back();
-      open.pop_back();
-      Op end;
-      end.kind = OpKind::GroupEnd;
-      end.link = static_cast<std::int32_t>(begin);
-      p_.ops[begin].link = static_cast<std::int32_t>(p_.ops.size());
-      push(end);
-    };
     for (;;) {
-      skip_blanks();
-      while (peek() == ',') {
-        ++i_;
-        skip_blanks();
-      }
+      skip_separators();
       if (at_end()) break;
-      char c = peek();
-      if (c == ')') {
+      if (peek() == ')') {
         ++i_;
-        if (!open.empty()) close_group();
+        if (!open_.empty()) close_group();
         continue;  // else a stray parenthesis: nothing to close
       }
-      int sign = 1;
-      if (c == '+' || c == '-') {
-        sign = c == '-' ? -1 : 1;
-        ++i_;
-      }
-      std::int32_t count = number();
-      bool counted = count >= 0;
+      const Prefix pre = prefix();
       skip_blanks();
       if (at_end()) break;
-      c = upper(peek());
-      Op op;
-      op.rep = counted ? count : 1;
-      switch (c) {
-        case 'P':
-          ++i_;
-          op.kind = OpKind::Scale;
-          op.rep = 1;
-          op.d = sign * (counted ? count : 0);
-          push(op);
-          break;
-        case '(': {
-          ++i_;
-          op.kind = OpKind::GroupBegin;
-          op.counted = counted;
-          open.push_back(p_.ops.size());
-          push(op);
-          if (static_cast<int>(open.size()) > p_.max_depth) p_.max_depth = static_cast<int>(open.size());
-          break;
-        }
-        case '\'':
-        case '"':
-          quoted(op.rep);
-          break;
-        case 'H': {
-          ++i_;
-          std::size_t n = counted ? static_cast<std::size_t>(count) : 0;
-          if (n > s_.size() - i_) n = s_.size() - i_;
-          literal(s_.substr(i_, n), 1);
-          i_ += n;
-          break;
-        }
-        case 'X':
-          ++i_;
-          op.kind = OpKind::Skip;
-          op.d = op.rep;
-          op.rep = 1;
-          push(op);
-          break;
-        case '/':
-          ++i_;
-          op.kind = OpKind::Slash;
-          push(op);
-          break;
-        case ':':
-          ++i_;
-          op.kind = OpKind::Colon;
-          op.rep = 1;
-          push(op);
-          break;
-        case '$':
-          ++i_;
-          p_.leave_open = true;
-          break;
-        case 'T': {
-          ++i_;
-          skip_blanks();
-          char c2 = upper(peek());
-          if (c2 == 'L' || c2 == 'R') {
-            ++i_;
-            op.kind = c2 == 'L' ? OpKind::Back : OpKind::Skip;
-          } else {
-            op.kind = OpKind::Tab;
-          }
-          op.rep = 1;
-          op.d = number();
-          if (op.d < 0) op.d = op.kind == OpKind::Tab ? 1 : 0;
-          push(op);
-          break;
-        }
-        case 'I':
-          ++i_;
-          op.kind = OpKind::Int;
-          numeric(op, false);
-          push(op);
-          break;
-        case 'F':
-        case 'E':
-        case 'D':
-        case 'G':
-          ++i_;
-          op.kind = c == 'F'   ? OpKind::Fixed
-                    : c == 'E' ? OpKind::Expo
-                    : c == 'D' ? OpKind::DExpo
-                               : OpKind::General;
-          numeric(op, c == 'E' || c == 'G');
-          if (op.d < 0) op.d = 0;
-          push(op);
-          break;
-        case 'A':
-          ++i_;
-          op.kind = OpKind::Text;
-          op.w = number();
-          push(op);
-          break;
-        case 'L':
-          ++i_;
-          op.kind = OpKind::Logical;
-          op.w = number();
-          push(op);
-          break;
-        case 'B': {
-          ++i_;
-          skip_blanks();
-          char c2 = upper(peek());
-          if (c2 == 'N' || c2 == 'Z') {
-            ++i_;
-            op.kind = c2 == 'N' ? OpKind::BlankNull : OpKind::BlankZero;
-            op.rep = 1;
-            push(op);
-          }
-          break;
-        }
-        case 'S': {
-          // Sign control: the plain form is the only one the programs use.
-          ++i_;
-          char c2 = upper(peek());
-          if (c2 == 'P' || c2 == 'S') ++i_;
-          break;
-        }
-        default:
-          ++i_;  // not a code of the notation: passed over
-          break;
-      }
+      code(pre);
     }
     // Groups the text leaves open end with it.
-    while (!open.empty()) close_group();
+    while (!open_.empty()) close_group();
+  }
+
+  // Blanks and commas between items.
+  void skip_separators() {
+    skip_blanks();
+    while (peek() == ',') {
+      ++i_;
+      skip_blanks();
+    }
+  }
+
+  Prefix prefix() {
+    Prefix pre;
+    const char c = peek();
+    if (c == '+' || c == '-') {
+      pre.sign = c == '-' ? -1 : 1;
+      ++i_;
+    }
+    pre.count = number();
+    pre.counted = pre.count >= 0;
+    return pre;
+  }
+
+  void open_group(Op& op, bool counted) {
+    op.kind = OpKind::GroupBegin;
+    op.counted = counted;
+    open_.push_back(p_.ops.size());
+    push(op);
+    if (static_cast<int>(open_.size()) > p_.max_depth) p_.max_depth = static_cast<int>(open_.size());
+  }
+
+  void close_group() {
+    const std::size_t begin = open_.back();
+    open_.pop_back();
+    Op end;
+    end.kind = OpKind::GroupEnd;
+    end.link = static_cast<std::int32_t>(begin);
+    p_.ops[begin].link = static_cast<std::int32_t>(p_.ops.size());
+    push(end);
+  }
+
+  // One code of the notation at the reading position, with what stood before it.
+  void code(const Prefix& pre) {
+    const char c = upper(peek());
+    Op op;
+    op.rep = pre.counted ? pre.count : 1;
+    if (text_or_group(c, op, pre)) return;
+    if (data_code(c, op)) return;
+    if (control_code(c, op, pre)) return;
+    ++i_;  // not a code of the notation: passed over
+  }
+
+  // A group, or a text given in quotes or by count (H).
+  bool text_or_group(char c, Op& op, const Prefix& pre) {
+    switch (c) {
+      case '(':
+        ++i_;
+        open_group(op, pre.counted);
+        return true;
+      case '\'':
+      case '"':
+        quoted(op.rep);
+        return true;
+      case 'H': {
+        ++i_;
+        std::size_t n = pre.counted ? static_cast<std::size_t>(pre.count) : 0;
+        if (n > s_.size() - i_) n = s_.size() - i_;
+        literal(s_.substr(i_, n), 1);
+        i_ += n;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The codes that read or write a value: I, F, E, D, G, A, L.
+  bool data_code(char c, Op& op) {
+    switch (c) {
+      case 'I':
+        ++i_;
+        op.kind = OpKind::Int;
+        numeric(op, false);
+        break;
+      case 'F':
+      case 'E':
+      case 'D':
+      case 'G':
+        ++i_;
+        op.kind = c == 'F'   ? OpKind::Fixed
+                  : c == 'E' ? OpKind::Expo
+                  : c == 'D' ? OpKind::DExpo
+                             : OpKind::General;
+        numeric(op, c == 'E' || c == 'G');
+        if (op.d < 0) op.d = 0;
+        break;
+      case 'A':
+        ++i_;
+        op.kind = OpKind::Text;
+        op.w = number();
+        break;
+      case 'L':
+        ++i_;
+        op.kind = OpKind::Logical;
+        op.w = number();
+        break;
+      default:
+        return false;
+    }
+    push(op);
+    return true;
+  }
+
+  // The codes that move, scale or end the record, or set a mode.
+  bool control_code(char c, Op& op, const Prefix& pre) {
+    switch (c) {
+      case 'P':
+        ++i_;
+        op.kind = OpKind::Scale;
+        op.rep = 1;
+        op.d = pre.sign * (pre.counted ? pre.count : 0);
+        push(op);
+        return true;
+      case 'X':
+        ++i_;
+        op.kind = OpKind::Skip;
+        op.d = op.rep;
+        op.rep = 1;
+        push(op);
+        return true;
+      case '/':
+        ++i_;
+        op.kind = OpKind::Slash;
+        push(op);
+        return true;
+      case ':':
+        ++i_;
+        op.kind = OpKind::Colon;
+        op.rep = 1;
+        push(op);
+        return true;
+      case '$':
+        ++i_;
+        p_.leave_open = true;
+        return true;
+      case 'T':
+        ++i_;
+        tab(op);
+        return true;
+      case 'B':
+        ++i_;
+        blank_mode(op);
+        return true;
+      case 'S': {
+        // Sign control: the plain form is the only one the programs use.
+        ++i_;
+        const char c2 = upper(peek());
+        if (c2 == 'P' || c2 == 'S') ++i_;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // T, TL or TR and the column or distance.
+  void tab(Op& op) {
+    skip_blanks();
+    const char c2 = upper(peek());
+    if (c2 == 'L' || c2 == 'R') {
+      ++i_;
+      op.kind = c2 == 'L' ? OpKind::Back : OpKind::Skip;
+    } else {
+      op.kind = OpKind::Tab;
+    }
+    op.rep = 1;
+    op.d = number();
+    if (op.d < 0) op.d = op.kind == OpKind::Tab ? 1 : 0;
+    push(op);
+  }
+
+  // BN or BZ; a B alone sets nothing.
+  void blank_mode(Op& op) {
+    skip_blanks();
+    const char c2 = upper(peek());
+    if (c2 == 'N' || c2 == 'Z') {
+      ++i_;
+      op.kind = c2 == 'N' ? OpKind::BlankNull : OpKind::BlankZero;
+      op.rep = 1;
+      push(op);
+    }
   }
 
   // "(I3,F5.1)" and "I3,F5.1" are the same layout: a single uncounted group
@@ -318,6 +372,7 @@ class Parser {
   std::string_view s_;
   Program& p_;
   std::size_t i_ = 0;
+  std::vector<std::size_t> open_;  // the GroupBegin of each open group
 };
 
 struct Cache {

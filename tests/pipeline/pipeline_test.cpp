@@ -37,9 +37,7 @@
 #include "utils/libcards/libcards.h"
 #include "utils/resptab/resptab.h"
 #include "utils/scrlist/scrlist.h"
-#ifdef HAVE_PLOTIN
 #include "utils/plotin/plotin.h"
-#endif
 
 namespace {
 
@@ -250,9 +248,7 @@ std::vector<Step> reader_steps(const std::string& t, int ng, const std::string& 
   s.push_back({"FLUXAD", fluxad::run, t + "\nD\nY\n\n1\nY\n", {t + ".OUT", t + ".LPT"}});
   s.push_back({"RESPTAB", resptab::run, t + "\nD\n", {t + ".RSP"}});
   s.push_back({"LIBCARDS", libcards::run, t + "\n" + cards_answers, {t + ".XSX"}});
-#ifdef HAVE_PLOTIN
   s.push_back({"PLOTIN", plotin::run, t + "\n", {t + ".NDF"}});
-#endif
   s.push_back({"SCRLIST", scrlist::run, std::to_string(ng) + "\n", {"KELOSCR.LOG"}});
   return s;
 }
@@ -718,7 +714,6 @@ TEST_P(Pipeline, CardImagesCopyTheLibraryValues) {
 // ---------------------------------------------------------------------------
 // PLOTIN: the library's cross sections and the spectra as MF=3 sections.
 
-#ifdef HAVE_PLOTIN
 struct NdfSection {
   int mat = 0, mt = 0, np = 0;
   std::vector<double> e, y;
@@ -811,11 +806,6 @@ TEST_P(Pipeline, PlottingInputCarriesTheLibraryAndTheSpectra) {
   }
   EXPECT_EQ(static_cast<int>(secs.size()), 3 + (d.wsp.empty() ? 0 : 1) + library);
 }
-#else
-TEST_P(Pipeline, PlottingInputCarriesTheLibraryAndTheSpectra) {
-  GTEST_SKIP() << "PLOTIN is not built in this tree";
-}
-#endif
 
 // ---------------------------------------------------------------------------
 // SCRLIST: the listing of KELO's four scratch files, built here from the
@@ -970,10 +960,8 @@ TEST(FullDisk, EveryProgramEndsWithTheFailureLine) {
       {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", How::FirstRecord,
        {"EXAMPLE.XSX"}},
       {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", How::Close, none},
-#ifdef HAVE_PLOTIN
       {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.NDF", How::FirstRecord, none},
       {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.NDF", How::Close, none},
-#endif
       {"SCRLIST", scrlist::run, "7\n", "KELOSCR.LOG", How::DevFull, none},
       {"SCRLIST", scrlist::run, "7\n", "KELOSCR.LOG", How::Close, none},
   };
@@ -1074,13 +1062,11 @@ TEST(EndlessInput, EveryReaderEndsInBoundedMemory) {
       {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/full", {}, 1,
        "DOS OPEN ERROR, FILE=taskname.XSX"},
       {"LIBCARDS", libcards::run, "", "", "", {}, 1, keyboard_too_long},
-#ifdef HAVE_PLOTIN
       {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
        "FILE EXAMPLE.OUT: " + too_long},
       {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.DAT", "/dev/zero", {}, 1,
        "FILE EXAMPLE.DAT: " + too_long},
       {"PLOTIN", plotin::run, "", "", "", {}, 1, keyboard_too_long},
-#endif
       {"SCRLIST", scrlist::run, "", "", "", {}, 1, keyboard_too_long},
   };
   for (const Case& c : cases) {

@@ -19,9 +19,7 @@
 #include "testsupport/test_files.h"
 #include "testsupport/xsl_text.h"
 #include "utils/libcards/libcards.h"
-#ifdef HAVE_PLOTIN
 #include "utils/plotin/plotin.h"
-#endif
 
 namespace {
 
@@ -90,7 +88,6 @@ TEST(FailedRuns, EndWithTheirTextAndACodeThatIsNotZero) {
       {"LIBCARDS: the card file cannot be created", libcards::run, true, {}, {},
        {{"JOB.XSX", "no-such-folder/JOB.XSX"}}, "JOB\n", "DOS CREATE ERROR, FILE=taskname.XSX",
        1},
-#ifdef HAVE_PLOTIN
       {"PLOTIN: the result file cannot be opened", plotin::run, false, {}, {"JOB.OUT"}, {},
        "JOB\n", "DOS OPEN ERROR, FILE=taskname.OUT", 1},
       {"PLOTIN: the old plotting input cannot be opened", plotin::run, false,
@@ -109,7 +106,6 @@ TEST(FailedRuns, EndWithTheirTextAndACodeThatIsNotZero) {
       {"PLOTIN: MATZA.DAT announces more entries than the table holds", plotin::run, false,
        {{"JOB.WSP", weighting_file()}, {"MATZA.DAT", "101\r\n"}}, {}, {}, "JOB\n",
        "MF1 DIMENSION OVERFLOW", 1},
-#endif
   };
 
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // PLOTIN's limits and units.
 #pragma once
 
+#include "common/sand_grid.h"
+
 namespace plotin {
 
 // Groups of the result-file spectra and of the library (Y, XS, E hold one
@@ -12,7 +14,7 @@ inline constexpr int kMaxBlocks = 100;
 // Entries of MATZATAB, the table read from MATZA.DAT.
 inline constexpr int kMaxMatza = 100;
 // The SAND II structure of the weighting spectrum.
-inline constexpr int kSandGroups = 640;
+using common::kSandGroups;
 inline constexpr int kSandPoints = kSandGroups + 1;
 
 // Columns of the typed task, of a file name and of a text record.

@@ -23,7 +23,7 @@ namespace {
 
 namespace scratch = common::scratch;
 
-constexpr std::string_view kFormFeed = "\f";
+using common::kFormFeed;
 constexpr char DQ = '"';
 
 constexpr std::string_view kFineLayout =

@@ -1,6 +1,8 @@
 // SCRLIST's units and buffer sizes.
 #pragma once
 
+#include "common/sand_grid.h"
+
 namespace scrlist {
 
 namespace unit {
@@ -14,7 +16,7 @@ inline constexpr int kSc4 = 12;  // KELO.SC4 (sequential records)
 }  // namespace unit
 
 // V(1..641): the SC1FINE, SC1GROUP and SC4GRID values.
-inline constexpr int kMaxValues = 641;
+inline constexpr int kMaxValues = common::kSandIIPoints;
 // ROW(1..2000): one SC4ROW.
 inline constexpr int kMaxRow = 2000;
 // Columns of a KELO.SC3 line.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/deck_scanner.h"
+#include "common/detector_record.h"
 #include "common/text.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "common/deck_scanner.h"
+#include "common/deck_flux.h"
+#include "common/deck_matrix.h"
 
 namespace {
 
