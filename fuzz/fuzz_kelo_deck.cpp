@@ -19,7 +19,7 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "libprep/deck_reader.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/tests/kelodeck_support.h"
 #include "fuzz_support.h"
 

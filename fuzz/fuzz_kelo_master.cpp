@@ -15,7 +15,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "libprep/detxs.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "fuzz_support.h"
 
 namespace {

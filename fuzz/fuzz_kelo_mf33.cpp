@@ -20,7 +20,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "libprep/cov_module.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
 #include "libprep/progress.h"

@@ -15,7 +15,7 @@
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
 #include "libprep/cov_module.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 #include "libprep/group_collapse.h"
 #include "libprep/requests.h"
 #include "libprep/sanddata.h"

@@ -2,6 +2,7 @@
 // listing, the scratch files, the deck's head, the user's library and the
 // master library's directory; and the weighting-spectrum file dialog.
 #include "libprep/dialog.h"
+#include "libprep/directory.h"
 
 #include <cctype>
 #include <string>

@@ -13,7 +13,7 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 
 namespace kelo {
 

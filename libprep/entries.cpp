@@ -12,7 +12,7 @@
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 #include "libprep/group_collapse.h"
 #include "libprep/sc1_cache.h"
 

@@ -9,7 +9,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 
 namespace kelo {
 

@@ -11,7 +11,7 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/geometry.h"
 
 namespace kelo {

@@ -14,7 +14,7 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "testsupport/test_files.h"
 
 namespace kelo_test {

@@ -19,7 +19,7 @@
 #include "common/io/io.h"
 #include "common/xsl.h"
 #include "libprep/cov_module.h"
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
 #include "libprep/progress.h"

@@ -14,7 +14,7 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/request_list.h"
 #include "libprep/requests.h"
 #include "libprep/tests/kelo_support.h"

@@ -20,7 +20,7 @@
 #include "common/xsl.h"
 #include "libprep/covariance.h"
 #include "libprep/detxs.h"
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 #include "libprep/kelo.h"
 #include "libprep/sanddata.h"
 #include "libprep/tests/kelomain_support.h"

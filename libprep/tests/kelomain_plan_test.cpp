@@ -12,7 +12,7 @@
 
 #include "common/io/io.h"
 #include "common/xsl.h"
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 #include "libprep/entries.h"
 #include "libprep/kelo.h"
 #include "libprep/sc1_cache.h"
