@@ -1,6 +1,7 @@
 #include "common/scratch_records.h"
 
 #include <bit>
+#include <string_view>
 
 namespace common::scratch {
 
@@ -12,7 +13,7 @@ class Packer {
   explicit Packer(std::size_t size) { b_.reserve(size); }
   void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
   void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-  void text(const std::string& s, std::size_t width) {
+  void text(std::string_view s, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) {
       b_.push_back(static_cast<std::uint8_t>(i < s.size() ? s[i] : ' '));
     }
@@ -145,6 +146,19 @@ bool decode(std::span<const std::uint8_t> rec, SC4SIZE& s) {
   return true;
 }
 
+bool decode_exact(std::span<const std::uint8_t> rec, SC1HEAD& h) {
+  return rec.size() == kSc1HeadBytes && decode(rec, h);
+}
+bool decode_exact(std::span<const std::uint8_t> rec, SC2SECT& s) {
+  return rec.size() == kSc2SectBytes && decode(rec, s);
+}
+bool decode_exact(std::span<const std::uint8_t> rec, SC4REQ& r) {
+  return rec.size() == kSc4ReqBytes && decode(rec, r);
+}
+bool decode_exact(std::span<const std::uint8_t> rec, SC4SIZE& s) {
+  return rec.size() == kSc4SizeBytes && decode(rec, s);
+}
+
 std::vector<std::uint8_t> encode_reals(std::span<const float> values) {
   Packer p(4 * values.size());
   for (float v : values) p.f32(v);
@@ -156,6 +170,10 @@ bool decode_reals(std::span<const std::uint8_t> rec, std::span<float> values) {
   Unpacker u(rec);
   for (float& v : values) v = u.f32();
   return true;
+}
+
+bool decode_reals_exact(std::span<const std::uint8_t> rec, std::span<float> values) {
+  return rec.size() == 4 * values.size() && decode_reals(rec, values);
 }
 
 std::vector<std::uint8_t> encode_sc1group(std::int32_t ITHR, std::span<const float> sigu) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "libprep/cov_module.h"
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     units.open_tape(kelo::kUnitMaster, "MASTER.DAT");
     io::SeqUnit& sc2 = units.seq(kelo::kUnitSc2);
     kelo::scan_sections(units.tape(kelo::kUnitMaster),
-                        [&](const kelo::SC2SECT& s) { sc2.write(kelo::encode_sc2(s)); });
+                        [&](const kelo::SC2SECT& s) { sc2.write(common::scratch::encode(s)); });
     sc2.endfile();
     sc2.rewind();
 
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.COVNAM = kelo::Cov2::of("");
     h.JFIRST = 1;
     io::SeqUnit& sc1 = units.seq(kelo::kUnitSc1);
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     kelo::write_sc1fine(sc1, std::vector<float>(640, 1.0f), 1);
     kelo::write_sc1group(sc1, 1, std::vector<float>(static_cast<std::size_t>(a->ug->NG), 0.0f),
                          a->ug->NG);

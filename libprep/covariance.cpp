@@ -546,7 +546,7 @@ void Mf33Reader::write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std
   const RequestList& rl = job_.fine.rl;
   io::SeqUnit& sc4 = job_.fine.units.seq(kUnitSc4);
   auto req = [&](std::int32_t k) {
-    SC4REQ r;
+    common::scratch::SC4REQ r;
     r.IREQ = k;
     r.NAME = rl.nam.NAME[at(k)];
     r.DETSIZ = rl.val.DETSIZ[at(k)];
@@ -555,14 +555,14 @@ void Mf33Reader::write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std
     r.ANISOT = rl.val.ANISOT[at(k)];
     return r;
   };
-  sc4.write(encode_sc4req(req(IDX)));
-  sc4.write(encode_sc4req(req(L)));
-  sc4.write(encode_sc4size(N, NCOL));
-  sc4.write(encode_reals(std::span<const float>(job_.cw.ECOV.data(), at(NSET))));
+  sc4.write(common::scratch::encode(req(IDX)));
+  sc4.write(common::scratch::encode(req(L)));
+  sc4.write(common::scratch::encode(common::scratch::SC4SIZE{N, NCOL}));
+  sc4.write(common::scratch::encode_reals(std::span<const float>(job_.cw.ECOV.data(), at(NSET))));
   std::array<float, kCworkMax> row{};
   for (std::int32_t i = 1; i <= N; ++i) {
     for (std::int32_t j = 1; j <= NCOL; ++j) row[at(j - 1)] = job_.cw.cwork(i, j);
-    sc4.write(encode_reals(std::span<const float>(row.data(), at(NCOL))));
+    sc4.write(common::scratch::encode_reals(std::span<const float>(row.data(), at(NCOL))));
   }
 }
 
@@ -582,60 +582,6 @@ void Mf33Reader::SAMEREACT(std::int32_t IDX, std::int32_t MAT1, std::int32_t MT1
 
 std::unique_ptr<CovarianceSteps> make_covariance_steps(CovarianceJob& job) {
   return std::make_unique<Mf33Reader>(job);
-}
-
-// ---------------------------------------------------------------------------
-// KELO.SC4 records
-
-namespace {
-
-common::scratch::SC4REQ to_common(const SC4REQ& r) {
-  common::scratch::SC4REQ c;
-  c.IREQ = r.IREQ;
-  c.NAME = r.NAME.str();
-  c.DETSIZ = r.DETSIZ;
-  c.COVNAM = r.COVNAM.str();
-  c.COVTHC = r.COVTHC;
-  c.ANISOT = r.ANISOT;
-  return c;
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> encode_sc4req(const SC4REQ& r) {
-  return common::scratch::encode(to_common(r));
-}
-
-bool decode_sc4req(std::span<const std::uint8_t> b, SC4REQ& r) {
-  common::scratch::SC4REQ c;
-  if (b.size() != kSc4ReqBytes || !common::scratch::decode(b, c)) return false;
-  r.IREQ = c.IREQ;
-  r.NAME.assign(c.NAME);
-  r.DETSIZ = c.DETSIZ;
-  r.COVNAM.assign(c.COVNAM);
-  r.COVTHC = c.COVTHC;
-  r.ANISOT = c.ANISOT;
-  return true;
-}
-
-std::vector<std::uint8_t> encode_sc4size(std::int32_t n1, std::int32_t n2) {
-  return common::scratch::encode(common::scratch::SC4SIZE{n1, n2});
-}
-
-bool decode_sc4size(std::span<const std::uint8_t> b, std::int32_t& n1, std::int32_t& n2) {
-  common::scratch::SC4SIZE s;
-  if (b.size() != common::scratch::kSc4SizeBytes || !common::scratch::decode(b, s)) return false;
-  n1 = s.N;
-  n2 = s.NCOL;
-  return true;
-}
-
-std::vector<std::uint8_t> encode_reals(std::span<const float> v) {
-  return common::scratch::encode_reals(v);
-}
-
-bool decode_reals(std::span<const std::uint8_t> b, std::span<float> out) {
-  return b.size() == 4 * out.size() && common::scratch::decode_reals(b, out);
 }
 
 }  // namespace kelo

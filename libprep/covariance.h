@@ -122,37 +122,9 @@ class CovarianceSteps {
 // The program's covariance module.
 std::unique_ptr<CovarianceSteps> make_covariance_steps(CovarianceJob& job);
 
-// ---------------------------------------------------------------------------
-// KELO.SC4: the LB=6 blocks of the section in hand. A block is the SC4REQ of
-// the row request, the SC4REQ of the column request, SC4SIZE (N1, N2),
-// SC4GRID (N1 + 1 row energies, then N2 + 1 column energies, eV) and N1
-// SC4ROW records of N2 values each. Little-endian, packed.
-
-// SC4REQ, 34 bytes: IREQ, NAME (8), DETSIZ(1..2), COVNAM (2), COVTHC(1..2),
-// ANISOT.
-struct SC4REQ {
-  std::int32_t IREQ = 0;
-  Name8 NAME = Name8::of("");
-  std::array<float, 2> DETSIZ{};
-  Cov2 COVNAM = Cov2::of("");
-  std::array<float, 2> COVTHC{};
-  float ANISOT = 0.0f;
-};
-inline constexpr std::size_t kSc4ReqBytes = common::scratch::kSc4ReqBytes;
-
-// The byte layouts are kept with the other scratch records, where the
-// scratch-file lister reads them too. KELO takes a record back only when it
-// has exactly the length of its fields.
-std::vector<std::uint8_t> encode_sc4req(const SC4REQ& r);
-// False when the record is not 34 bytes long.
-bool decode_sc4req(std::span<const std::uint8_t> b, SC4REQ& r);
-
-// SC4SIZE (two integers) and the real records SC4GRID, SC4ROW.
-std::vector<std::uint8_t> encode_sc4size(std::int32_t n1, std::int32_t n2);
-// False when the record is not 8 bytes long.
-bool decode_sc4size(std::span<const std::uint8_t> b, std::int32_t& n1, std::int32_t& n2);
-std::vector<std::uint8_t> encode_reals(std::span<const float> v);
-// Reads exactly out.size() reals; false when the record holds another count.
-bool decode_reals(std::span<const std::uint8_t> b, std::span<float> out);
+// KELO.SC4 holds the LB=6 blocks of the section in hand: the SC4REQ of the
+// row request, the SC4REQ of the column request, SC4SIZE (N1, N2), SC4GRID
+// (N1 + 1 row energies, then N2 + 1 column energies, eV) and N1 SC4ROW
+// records of N2 values each, coded by common/scratch_records.h.
 
 }  // namespace kelo

@@ -75,7 +75,7 @@ void append_entry(FineGroupJob& job, SC1HEAD head, std::int32_t jf) {
   }
   sc1.backspace();  // over the end mark
   head.JFIRST = jf;
-  sc1.write(encode_sc1head(head));
+  sc1.write(common::scratch::encode(head));
   write_sc1fine(sc1, job.sd.XSF, jf);
   std::int32_t ithr = 0;
   COLLAPSE(job.sd, job.ug, sc1, job.units.text(kUnitList), false, jf, ithr, 0);

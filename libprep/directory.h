@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/scratch_records.h"
 #include "libprep/kelodims.h"
 
 namespace io {
@@ -25,20 +26,10 @@ namespace kelo {
 // MAT, MF, MT.
 inline constexpr std::string_view kDirLineLayout = "(I6,I5,I3,I4)";
 
-// SC2SECT: one record of KELO.SC2 per DIRLINE, in the same order: four
-// 32-bit little-endian integers (16 bytes).
-struct SC2SECT {
-  std::int32_t IREC = 0;  // record number of the section's first line in MASTERLIB
-  std::int32_t MAT = 0;
-  std::int32_t MF = 0;
-  std::int32_t MT = 0;
-  friend bool operator==(const SC2SECT&, const SC2SECT&) = default;
-};
-inline constexpr std::size_t kSc2Bytes = 16;
+// SC2SECT: one record of KELO.SC2 per DIRLINE, in the same order (coded with
+// the other scratch records).
+using common::scratch::SC2SECT;
 
-std::array<std::uint8_t, kSc2Bytes> encode_sc2(const SC2SECT& s);
-// False when the record is not 16 bytes long.
-bool decode_sc2(std::span<const std::uint8_t> bytes, SC2SECT& s);
 // Reads the next SC2SECT record of KELO.SC2 (the request-list routines scan
 // the file with it); false at the end of the file. A record of another size
 // raises io::IoFailure.

@@ -14,6 +14,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/scratch_records.h"
 #include "common/xsl.h"
 #include "libprep/deck_reader.h"
 #include "libprep/detxs.h"
@@ -500,9 +501,9 @@ void KeloJob::cross_covariance_entries(std::int32_t ireq) {
   auto bad = [&sc4](const char* what) { sc4.fail(std::string("READ OF ") + what); };
   auto sign = [](float v) { return v >= 0.0f ? '=' : '@'; };
   while (sc4.read(rec)) {
-    SC4REQ r1, r2;
-    if (!decode_sc4req(rec, r1)) bad("SC4REQ");
-    if (!sc4.read(rec) || !decode_sc4req(rec, r2)) bad("SC4REQ");
+    common::scratch::SC4REQ r1, r2;
+    if (!common::scratch::decode_exact(rec, r1)) bad("SC4REQ");
+    if (!sc4.read(rec) || !common::scratch::decode_exact(rec, r2)) bad("SC4REQ");
     if (first) {
       layout::write(dbg, "(//\" CROSS-COVARIANCE MATRIX CALCULATION FOLLOWS FOR:\"/)");
       first = false;
@@ -514,15 +515,16 @@ void KeloJob::cross_covariance_entries(std::int32_t ireq) {
                   r1.COVNAM.view(), r1.COVTHC[0], r1.COVTHC[1], r1.ANISOT, r2.NAME.view(),
                   sign(r2.DETSIZ[0]), std::fabs(r2.DETSIZ[0]), r2.DETSIZ[1], r2.COVNAM.view(),
                   r2.COVTHC[0], r2.COVTHC[1], r2.ANISOT);
-    std::int32_t n1 = 0, n2 = 0;
-    if (!sc4.read(rec) || !decode_sc4size(rec, n1, n2)) bad("SC4SIZE");
+    common::scratch::SC4SIZE size;
+    if (!sc4.read(rec) || !common::scratch::decode_exact(rec, size)) bad("SC4SIZE");
+    const std::int32_t n1 = size.N, n2 = size.NCOL;
     if (n1 < 0 || n2 < 0 || n1 > kCworkMax || n2 > kCworkMax || n1 + n2 + 2 > kEcovMax)
       bad("SC4SIZE (A BLOCK LARGER THAN THE WORK AREAS)");
     if (!sc4.read(rec) ||
-        !decode_reals(rec, std::span<float>(cw.ECOV.data(), static_cast<std::size_t>(n1 + n2 + 2))))
+        !common::scratch::decode_reals_exact(rec, std::span<float>(cw.ECOV.data(), static_cast<std::size_t>(n1 + n2 + 2))))
       bad("SC4GRID");
     for (std::int32_t r = 1; r <= n1; ++r) {
-      if (!sc4.read(rec) || !decode_reals(rec, std::span<float>(row.data(), static_cast<std::size_t>(n2))))
+      if (!sc4.read(rec) || !common::scratch::decode_reals_exact(rec, std::span<float>(row.data(), static_cast<std::size_t>(n2))))
         bad("SC4ROW");
       for (std::int32_t c = 1; c <= n2; ++c) cw.cwork(r, c) = row[at(c - 1)];
     }

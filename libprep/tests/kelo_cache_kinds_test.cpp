@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "common/scratch_records.h"
 #include "libprep/tests/kelogrid_support.h"
 
 namespace {
@@ -20,7 +21,7 @@ using kelogrid_test::Tape;
 void put(Job& t, kelo::SC1HEAD h, int jf) {
   auto& sc1 = t.units.seq(kelo::kUnitSc1);
   h.JFIRST = jf;
-  sc1.write(kelo::encode_sc1head(h));
+  sc1.write(common::scratch::encode(h));
   std::array<float, 640> v{};
   kelo::write_sc1fine(sc1, v, jf);
   kelo::write_sc1group(sc1, 1, t.ug.SIGU, 0);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/xsl.h"
@@ -187,7 +188,7 @@ struct Job : kelo_test::Machine {
     h.COVNAM = kelo::Cov2::of("");
     h.JFIRST = jfirst;
     io::SeqUnit& sc1 = units.seq(kelo::kUnitSc1);
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     std::vector<float> v(640, xs);
     kelo::write_sc1fine(sc1, v, jfirst);
     std::vector<float> g(static_cast<std::size_t>(ug->NG), sigu0);

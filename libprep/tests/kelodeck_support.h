@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "libprep/directory.h"
@@ -111,7 +112,7 @@ struct Job : kelo_test::Machine {
     units.open_seq(kelo::kUnitSc2, "KELO.SC2", io::Status::New);
     auto& sc2 = units.seq(kelo::kUnitSc2);
     for (const auto& s : idx) {
-      const auto b = kelo::encode_sc2(s);
+      const auto b = common::scratch::encode(s);
       sc2.write(b);
     }
     sc2.endfile();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/scratch_records.h"
 #include "common/layout/layout.h"
 #include "kelogrid_support.h"
 
@@ -181,7 +182,7 @@ TEST(KelogridFindDone, PairTestsAndOrder) {
   // level 2, each with a first group that tells them apart.
   auto put = [&](kelo::SC1HEAD h, int jf) {
     h.JFIRST = jf;
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     std::array<float, 640> v{};
     kelo::write_sc1fine(sc1, v, jf);
     kelo::write_sc1group(sc1, 1, t.ug.SIGU, 0);
@@ -272,7 +273,7 @@ TEST(KelogridFindDone, DamagedCacheEndsTheRun) {
   };
   kelo::SC1HEAD other;
   other.COVNAM = kelo::Cov2::of("ZZ");
-  const auto head = kelo::encode_sc1head(other);
+  const auto head = common::scratch::encode(other);
   const Case cases[] = {
       {"a short head", {std::vector<std::uint8_t>(5, 0)}},
       {"an entry without its third record", {head, {}}},
@@ -305,7 +306,7 @@ TEST(KelogridFindDone, HeadRecordBytes) {
   h.COVTHC = {0.5f, 0.25f};
   h.ANISOT = 100.0f;
   h.JFIRST = 634;
-  const auto b = kelo::encode_sc1head(h);
+  const auto b = common::scratch::encode(h);
   const std::vector<std::uint8_t> expect = {'A',  'U',  '1',  '9',  '7', 'G', ' ', ' ',  // NAME
                                             0xF5, 0x1E, 0,    0,                         // 7925
                                             102,  0,    0,    0,                         // 102
@@ -318,11 +319,11 @@ TEST(KelogridFindDone, HeadRecordBytes) {
                                             0x7A, 0x02, 0,    0};                        // 634
   EXPECT_EQ(b, expect);
   kelo::SC1HEAD back;
-  ASSERT_TRUE(kelo::decode_sc1head(b, back));
+  ASSERT_TRUE(common::scratch::decode_exact(b, back));
   EXPECT_EQ(back.NAME, h.NAME);
   EXPECT_EQ(back.COVTHC, h.COVTHC);
   EXPECT_EQ(back.JFIRST, 634);
-  EXPECT_FALSE(kelo::decode_sc1head(std::span(b).first(41), back));
+  EXPECT_FALSE(common::scratch::decode_exact(std::span(b).first(41), back));
 }
 
 // ---------------------------------------------------------------------------
@@ -568,7 +569,7 @@ struct KelogridLimits : ::testing::Test {
     h.MAT = 7925;
     h.MT = 102;
     h.JFIRST = jf;
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     kelo::write_sc1fine(sc1, v, jf);
     kelo::write_sc1group(sc1, 1, t.ug.SIGU, 0);
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_records.h"
 #include "common/io/io.h"
 #include "common/text.h"
 #include "common/xsl.h"
@@ -165,20 +166,20 @@ class FakeCovariance final : public kelo::CovarianceSteps {
     ug.gcov(3, 4) = ug.gcov(4, 3) = 0.002f;
     ug.gcov(4, 4) = 0.04f;
     io::SeqUnit& sc4 = job_.fine.units.seq(kelo::kUnitSc4);
-    kelo::SC4REQ row, col;
+    common::scratch::SC4REQ row, col;
     row.IREQ = IDX;
     row.NAME = kelo::Name8::of("FE56P");
     row.ANISOT = 100.0f;
     col.IREQ = 1;
     col.NAME = kelo::Name8::of("AL27P");
     col.ANISOT = 100.0f;
-    sc4.write(kelo::encode_sc4req(row));
-    sc4.write(kelo::encode_sc4req(col));
-    sc4.write(kelo::encode_sc4size(1, 1));
+    sc4.write(common::scratch::encode(row));
+    sc4.write(common::scratch::encode(col));
+    sc4.write(common::scratch::encode(common::scratch::SC4SIZE{1, 1}));
     const std::array<float, 4> grid = {1.0e6f, 2.0e7f, 1.0e6f, 2.0e7f};
-    sc4.write(kelo::encode_reals(grid));
+    sc4.write(common::scratch::encode_reals(grid));
     const std::array<float, 1> r1 = {0.005f};
-    sc4.write(kelo::encode_reals(r1));
+    sc4.write(common::scratch::encode_reals(r1));
   }
   void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t&) override {
     calls.push_back("CORRLIST " + std::to_string(ITHR) + " " + std::to_string(NG));
