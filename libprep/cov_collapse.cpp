@@ -126,10 +126,7 @@ void CovCollapse::CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1
   const common::xsl::BlockHead h =
       request_blkhead(f.rl, IDX1, f.rl.val.MAT[i1], f.rl.val.MT[i1], ITHR, 2);
   common::xsl::RefHead ref;
-  ref.name = h2.name;
-  ref.detsiz = h2.detsiz;
-  ref.covnam = h2.covnam;
-  ref.covthc = h2.covthc;
+  static_cast<common::xsl::ReactionId&>(ref) = h2;
   ref.mat = h2.mat;
   ref.mt = h2.mt;
   ref.covflag = 1.0f;

@@ -72,8 +72,8 @@ bool CROSSFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::in
     const BlockHead h = xsl.read_blkhead(r);
     if (h.icov == 2 && block_matches(h, rl, IROW)) {
       const common::xsl::RefHead ref = xsl.read_refhead(r + 1);
-      if (ref.name == col.name && ref.detsiz == col.detsiz && ref.covnam == col.covnam &&
-          ref.covthc == col.covthc && ref.mat == col.mat && ref.mt == col.mt) {
+      const common::xsl::ReactionId& referred = ref;
+      if (referred == col && ref.mat == col.mat && ref.mt == col.mt) {
         return true;
       }
     }
@@ -137,10 +137,7 @@ BlockHead request_blkhead(const RequestList& rl, std::int32_t IREQ, std::int32_t
                           std::int32_t MT, std::int32_t ITHR, std::int32_t ICOV) {
   const auto i = static_cast<std::size_t>(IREQ);
   BlockHead h;
-  h.name = rl.nam.NAME[i].str();
-  h.detsiz = rl.val.DETSIZ[i];
-  h.covnam = rl.nam.COVNAM[i].str();
-  h.covthc = rl.val.COVTHC[i];
+  static_cast<common::xsl::ReactionId&>(h) = reaction(rl, IREQ);
   h.anisot = rl.val.ANISOT[i];
   h.mat = MAT;
   h.mt = MT;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/xsl.h"
 #include "libprep/kelodims.h"
 
 namespace kelo {
@@ -81,13 +82,13 @@ struct RequestList {
   REQNAM nam;
 };
 
+// The reaction of slot i: its name, its cover's symbol (all their bytes) and
+// the two geometries.
+common::xsl::ReactionId reaction(const RequestList& rl, int i);
+
 // The identification of a request: the key of a library entry and of a cache
 // entry, the seven fields two requests must share (exactly) to be twins.
-struct ReqIdent {
-  Name8 NAME;
-  std::array<float, 2> DETSIZ{};
-  Cov2 COVNAM;
-  std::array<float, 2> COVTHC{};
+struct ReqIdent : common::xsl::ReactionId {
   float ANISOT = 0.0f;
   friend bool operator==(const ReqIdent&, const ReqIdent&) = default;
 };

@@ -27,12 +27,9 @@ void skip_record(io::SeqUnit& sc1, std::vector<std::uint8_t>& buf) {
 Sc1Key sc1_key(const RequestList& rl, int IDX) {
   const auto i = static_cast<std::size_t>(IDX);
   Sc1Key k;
-  k.NAME = rl.nam.NAME[i];
+  static_cast<common::xsl::ReactionId&>(k) = reaction(rl, IDX);
   k.MAT = rl.val.MAT[i];
   k.MT = rl.val.MT[i];
-  k.DETSIZ = rl.val.DETSIZ[i];
-  k.COVNAM = rl.nam.COVNAM[i];
-  k.COVTHC = rl.val.COVTHC[i];
   return k;
 }
 
@@ -61,20 +58,20 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, st
     // resolve) must not take a cover's values for its own cross section.
     const bool cover_entry = h.NAME.blank();
     if (MODE <= 1) {
-      match = cover_entry && h.COVNAM == key.COVNAM &&
-              (level0 ? h.COVTHC[0] == 0.0f : sc1_pair_match(h.COVTHC, key.COVTHC));
+      match = cover_entry && h.COVNAM == key.covnam &&
+              (level0 ? h.COVTHC[0] == 0.0f : sc1_pair_match(h.COVTHC, key.covthc));
     } else {
       match = !cover_entry &&
-              (MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.NAME);
+              (MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.name);
       if (match) {
         if (level0) {
           match = h.DETSIZ[0] == 0.0f && h.COVTHC[0] == 0.0f;
         } else {
-          match = sc1_pair_match(h.DETSIZ, key.DETSIZ);
+          match = sc1_pair_match(h.DETSIZ, key.detsiz);
           if (match && LEVEL == 1)
             match = h.COVTHC[0] == 0.0f;
           else if (match)
-            match = h.COVNAM == key.COVNAM && sc1_pair_match(h.COVTHC, key.COVTHC);
+            match = h.COVNAM == key.covnam && sc1_pair_match(h.COVTHC, key.covthc);
         }
       }
     }

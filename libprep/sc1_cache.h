@@ -26,13 +26,9 @@ using common::scratch::SC1HEAD;
 
 // The identification of a request as far as the cache compares it: the
 // request list's fields after the geometry conversion.
-struct Sc1Key {
-  Name8 NAME = Name8::of("");
+struct Sc1Key : common::xsl::ReactionId {
   std::int32_t MAT = 0;
   std::int32_t MT = 0;
-  std::array<float, 2> DETSIZ{};
-  Cov2 COVNAM = Cov2::of("");
-  std::array<float, 2> COVTHC{};
 };
 // The key of request IDX of the list.
 Sc1Key sc1_key(const RequestList& rl, int IDX);

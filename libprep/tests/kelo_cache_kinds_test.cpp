@@ -72,11 +72,11 @@ TEST(KeloCacheKinds, SearchesSeeOnlyTheirOwnKindOfEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kelo::Sc1Key k;
-    k.NAME = kelo::Name8::of(c.name);
+    k.name = kelo::Name8::of(c.name).str();
     k.MAT = c.mat;
     k.MT = c.mt;
-    k.COVNAM = kelo::Cov2::of(c.covnam);
-    k.COVTHC = c.covthc;
+    k.covnam = kelo::Cov2::of(c.covnam).str();
+    k.covthc = c.covthc;
     EXPECT_EQ(kelo::FINDDONE(t.units.seq(kelo::kUnitSc1), c.mode, k, c.level, true), c.expect);
   }
 }

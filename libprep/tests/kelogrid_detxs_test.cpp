@@ -239,12 +239,12 @@ TEST(KelogridFindDone, PairTestsAndOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kelo::Sc1Key k;
-    k.NAME = kelo::Name8::of(c.name);
+    k.name = kelo::Name8::of(c.name).str();
     k.MAT = 7925;
     k.MT = c.expect == -1 ? 103 : 102;
-    k.DETSIZ = c.det;
-    k.COVNAM = kelo::Cov2::of(c.covnam);
-    k.COVTHC = c.cov;
+    k.detsiz = c.det;
+    k.covnam = kelo::Cov2::of(c.covnam).str();
+    k.covthc = c.cov;
     const int jf = kelo::FINDDONE(sc1, c.mode, k, c.level, c.lgeom);
     EXPECT_EQ(jf, std::max(c.expect, 0));
     if (jf > 0) {
@@ -255,7 +255,7 @@ TEST(KelogridFindDone, PairTestsAndOrder) {
   }
   // After a search that found nothing, a write appends a new entry.
   kelo::Sc1Key none;
-  none.COVNAM = kelo::Cov2::of("ZZ");
+  none.covnam = kelo::Cov2::of("ZZ").str();
   EXPECT_EQ(kelo::FINDDONE(sc1, 1, none, 0, true), 0);
   kelo::SC1HEAD z;
   z.COVNAM = kelo::Cov2::of("ZZ");
@@ -284,7 +284,7 @@ TEST(KelogridFindDone, DamagedCacheEndsTheRun) {
     auto& sc1 = t.units.seq(kelo::kUnitSc1);
     for (const auto& r : c.records) sc1.write(r);
     kelo::Sc1Key k;
-    k.COVNAM = kelo::Cov2::of("AL");
+    k.covnam = kelo::Cov2::of("AL").str();
     EXPECT_THROW(kelo::FINDDONE(sc1, 1, k, 0, true), io::IoFailure);
   }
   // A fine-group record of the wrong length.
