@@ -175,6 +175,22 @@ class Mf33Reader final : public CovarianceSteps {
   // The request whose response weights the section in hand: the request
   // itself, or for a referred section (IDX 0) the request being processed.
   std::int32_t weighted(std::int32_t IDX) const { return IDX > 0 ? IDX : current_; }
+  // The counts of one NI-type list and the sizes derived from them.
+  struct NiList {
+    std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
+    std::int32_t NEC = 0;   // LB=6: column energies
+    bool pairs = false;     // LB 0 to 4 and 8: a list of energy-value pairs
+    std::int32_t NSET = 0;  // energies of the list
+    std::int32_t NVAL = 0;  // matrix values of the list
+    std::int32_t N = 0;     // row intervals
+    std::int32_t NCOL = 0;  // LB=6: column intervals
+  };
+  void ni_head(DebugOut& dbg, NiList& L);
+  std::int32_t ni_limits(NiList& L);
+  void ni_values(std::int32_t& R, const NiList& L);
+  void ni_expand(const NiList& L);
+  void ni_cross_blocks(std::int32_t IDX, std::int32_t MAT, std::int32_t MT, std::int32_t MAT1,
+                       std::int32_t MT1, const NiList& L);
   void list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP, std::int32_t N,
                std::int32_t NER, std::int32_t NEC, std::int32_t MAT, std::int32_t MT,
                std::int32_t MAT1, std::int32_t MT1);
