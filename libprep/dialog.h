@@ -87,6 +87,18 @@ class JobDialog {
   const std::string& scratch_base() const { return scratch_base_; }
 
  private:
+  // The steps of JOBDIALOG, in the order it takes them. A step that fails
+  // returns the failure's level, the message written and the code counted.
+  common::ErrorLevel open_master(std::string& base);
+  common::ErrorLevel find_deck();
+  common::ErrorLevel choose_library();
+  common::ErrorLevel choose_listing(DialogResults& res);
+  void open_scratch_files();
+  common::ErrorLevel read_deck_head(DialogResults& res, std::int32_t& NG);
+  common::ErrorLevel check_update_groups(std::int32_t NG);
+  common::ErrorLevel open_library_for_writing(const DialogResults& res);
+  void open_directory(const std::string& base, DialogResults& res);
+
   io::Units& units_;
   common::ErrorLog& log_;
   std::string task_ = std::string(kAnswerLen, ' ');
