@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "common/deck_scanner.h"
 #include "common/error_log.h"
@@ -27,6 +28,94 @@ enum class Mark { NotCounted, Counted, CountedWithActivity };
 common::ErrorLevel read_error(DeckJob& job) {
   return job.log.raise(45, job.units.text(kUnitList),
                        "(\" ??? 45 ??? DOS ERROR READING THE USER'S INPUT\")");
+}
+
+// Slot i as a detector record starts it: its name, no geometry, no cover,
+// no section found yet, in the work.
+void start_request(RequestList& rl, std::size_t i, std::string_view name) {
+  REQVAL& v = rl.val;
+  REQNAM& n = rl.nam;
+  v.DETSIZ[i] = {0.0f, 0.0f};
+  v.COVTHC[i] = {0.0f, 0.0f};
+  v.ANISOT[i] = 100.0f;
+  v.IPOS[i] = {-1, -1, -1};
+  v.IGNCOD[i] = 0;
+  n.COVNAM[i].assign("  ");
+  n.NAME[i].assign(name);
+}
+
+// The count of reactions against the deck's size record: at the section's
+// end keyword a difference is the failure 22 (and the keyword is read again
+// by the next section); the end of the file inside the section is counted
+// as 12 without a message.
+common::ErrorLevel check_reaction_count(DeckJob& job, std::int32_t IUNIT, std::int32_t ND,
+                                        std::int32_t nreac, bool at_keyword) {
+  layout::Sink& out = job.units.text(kUnitList);
+  common::ErrorLevel ier;
+  if (at_keyword) {
+    if (nreac != ND) {
+      ier = job.log.raise(22, out,
+                          "(\" ??? 22 ??? EXPECTED NO OF REACTIONS:\",I4/"
+                          "\"            ACTUAL NO OF REACTIONS:\",I6)",
+                          ND, nreac);
+    }
+    job.units.text(IUNIT).backspace();
+  } else if (nreac != ND) {
+    job.log.ERRREC(12);
+    ier = common::ErrorLevel(12);
+  }
+  return ier;
+}
+
+// The geometry conversion of every request of the list (CONVGEOM), each
+// conversion that changes a request's numbers written on the listing, after
+// a page break before the first.
+common::ErrorLevel convert_geometry(DeckJob& job) {
+  common::ErrorLevel ier;
+  REQVAL& v = job.rl.val;
+  const REQNAM& n = job.rl.nam;
+  layout::Sink& out = job.units.text(kUnitList);
+  bool first_change = true;
+  for (std::int32_t k = 1; k <= v.NREQ; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    float sized = 0.0f, thkd = 0.0f, sizec = 0.0f, thkc = 0.0f;
+    std::int32_t ifail = kGeomOk;
+    ier |= CONVGEOM(job.units, job.log, v.MAT[i], v.MT[i], v.DETSIZ[i], n.COVNAM[i], v.COVTHC[i],
+                    sized, thkd, sizec, thkc, ifail);
+    v.IGNCOD[i] = ifail;
+    const bool det_changed = sized != v.DETSIZ[i][0] || thkd != v.DETSIZ[i][1];
+    const bool cov_changed = sizec != v.COVTHC[i][0] || thkc != v.COVTHC[i][1];
+    if (det_changed || cov_changed) {
+      if (first_change) {
+        layout::write(out, "(A)", kPageBreak);
+        first_change = false;
+      }
+      auto request_line = [&]() {
+        layout::write(out, "(/\" USER'S REQUEST No\",I3,\" NAME = \",A8,\" COVER = \",A2)", k,
+                      n.NAME[i].view(), n.COVNAM[i].view());
+      };
+      if (det_changed) {
+        request_line();
+        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
+                      v.DETSIZ[i][0], v.DETSIZ[i][1]);
+        layout::write(out,
+                      "(5X,A,1P,E23.3,\" atom/barn\"/5X,\" DETECTOR THICKNESS/DIAMETER =\",1P,"
+                      "E10.3,\" cm\")",
+                      std::string_view(" DETECTOR \"SIZE\" ="), sized, thkd);
+      }
+      if (cov_changed) {
+        if (!det_changed) request_line();
+        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
+                      v.COVTHC[i][0], v.COVTHC[i][1]);
+        layout::write(out,
+                      "(5X,A,1P,E13.3,\" atom/barn\"/5X,\" COVER THICKNESS =\",1P,E10.3,\" cm\")",
+                      std::string_view(" COVER \"SIZE\" ="), sizec, thkc);
+      }
+    }
+    v.DETSIZ[i] = {sized, thkd};
+    v.COVTHC[i] = {sizec, thkc};
+  }
+  return ier;
 }
 
 }  // namespace
@@ -143,13 +232,7 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
       ier |= job.log.raise(12, out, "(\" ??? 12 ??? NO OF DETECTORS INCORRECT\")");
     }
     const auto i = static_cast<std::size_t>(v.NREQ);
-    v.DETSIZ[i] = {0.0f, 0.0f};
-    v.COVTHC[i] = {0.0f, 0.0f};
-    v.ANISOT[i] = 100.0f;
-    v.IPOS[i] = {-1, -1, -1};
-    v.IGNCOD[i] = 0;
-    n.COVNAM[i].assign("  ");
-    n.NAME[i].assign(rec.name8);
+    start_request(job.rl, i, rec.name8);
 
     auto count_reaction = [&]() {
       ++nreac;
@@ -224,61 +307,8 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
     }
   }
 
-  if (at_keyword) {
-    if (nreac != ND) {
-      ier |= job.log.raise(22, out,
-                           "(\" ??? 22 ??? EXPECTED NO OF REACTIONS:\",I4/"
-                           "\"            ACTUAL NO OF REACTIONS:\",I6)",
-                           ND, nreac);
-    }
-    job.units.text(IUNIT).backspace();
-  } else if (nreac != ND) {
-    // The end of the file inside the section: counted, no message.
-    job.log.ERRREC(12);
-    ier |= common::ErrorLevel(12);
-  }
-
-  // Geometry of every request.
-  bool first_change = true;
-  for (std::int32_t k = 1; k <= v.NREQ; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    float sized = 0.0f, thkd = 0.0f, sizec = 0.0f, thkc = 0.0f;
-    std::int32_t ifail = kGeomOk;
-    ier |= CONVGEOM(job.units, job.log, v.MAT[i], v.MT[i], v.DETSIZ[i], n.COVNAM[i], v.COVTHC[i],
-                    sized, thkd, sizec, thkc, ifail);
-    v.IGNCOD[i] = ifail;
-    const bool det_changed = sized != v.DETSIZ[i][0] || thkd != v.DETSIZ[i][1];
-    const bool cov_changed = sizec != v.COVTHC[i][0] || thkc != v.COVTHC[i][1];
-    if (det_changed || cov_changed) {
-      if (first_change) {
-        layout::write(out, "(A)", kPageBreak);
-        first_change = false;
-      }
-      auto request_line = [&]() {
-        layout::write(out, "(/\" USER'S REQUEST No\",I3,\" NAME = \",A8,\" COVER = \",A2)", k,
-                      n.NAME[i].view(), n.COVNAM[i].view());
-      };
-      if (det_changed) {
-        request_line();
-        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
-                      v.DETSIZ[i][0], v.DETSIZ[i][1]);
-        layout::write(out,
-                      "(5X,A,1P,E23.3,\" atom/barn\"/5X,\" DETECTOR THICKNESS/DIAMETER =\",1P,"
-                      "E10.3,\" cm\")",
-                      std::string_view(" DETECTOR \"SIZE\" ="), sized, thkd);
-      }
-      if (cov_changed) {
-        if (!det_changed) request_line();
-        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
-                      v.COVTHC[i][0], v.COVTHC[i][1]);
-        layout::write(out,
-                      "(5X,A,1P,E13.3,\" atom/barn\"/5X,\" COVER THICKNESS =\",1P,E10.3,\" cm\")",
-                      std::string_view(" COVER \"SIZE\" ="), sizec, thkc);
-      }
-    }
-    v.DETSIZ[i] = {sized, thkd};
-    v.COVTHC[i] = {sizec, thkc};
-  }
+  ier |= check_reaction_count(job, IUNIT, ND, nreac, at_keyword);
+  ier |= convert_geometry(job);
   return ier;
 }
 
