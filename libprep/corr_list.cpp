@@ -42,7 +42,7 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, s
   std::array<float, kMaxGroups> SD{};
   bool zero = false;
   for (std::int32_t K = ITHR; K <= NG; ++K) {
-    SD[at(K - 1)] = std::sqrt(std::fabs(ug.gcov(K, K)));
+    SD[at(K - 1)] = std::sqrt(std::fabs(ug.GCOV(K, K)));
     if (SD[at(K - 1)] == 0.0f) zero = true;
   }
   if (zero) IERR = std::max(IERR, 33);
@@ -56,7 +56,7 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, s
     for (std::int32_t J = ITHR; J <= I; ++J) {
       const float sj = SD[at(J - 1)];
       std::int32_t c = 0;
-      if (si != 0.0f && sj != 0.0f) c = coefficient(100.0f * ug.gcov(I, J) / (si * sj));
+      if (si != 0.0f && sj != 0.0f) c = coefficient(100.0f * ug.GCOV(I, J) / (si * sj));
       if (c < -100 || c > 100) bad = true;
       C.push_back(c);
     }

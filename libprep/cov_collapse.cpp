@@ -134,7 +134,7 @@ void CovCollapse::CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1
   if (ITHR <= NG) {
     rows.reserve(at(NG - ITHR + 1) * at(NG - ITHR + 1));
     for (std::int32_t k1 = ITHR; k1 <= NG; ++k1)
-      for (std::int32_t k2 = ITHR; k2 <= NG; ++k2) rows.push_back(ug.gcov(k1, k2));
+      for (std::int32_t k2 = ITHR; k2 <= NG; ++k2) rows.push_back(ug.GCOV(k1, k2));
   }
   xsl.append_block(h, ref, rows);
 }
@@ -198,7 +198,7 @@ void CovCollapse::collapse(std::int32_t KS, std::int32_t O, std::int32_t LB, std
       const std::size_t g2 = at(K2 - 1);
       const double c2 = colresp[g2];
       if (c2 == 0.0) continue;
-      float& G = ug.gcov(K1, K2);
+      float& G = ug.GCOV(K1, K2);
       for (std::int32_t a = 0; a < rows_.count[g1]; ++a) {
         const std::int32_t k = rows_.interval[g1][at(a)];
         const double S1 = rows_.share[g1][at(a)];
@@ -209,10 +209,10 @@ void CovCollapse::collapse(std::int32_t KS, std::int32_t O, std::int32_t LB, std
           if (LB == 8) {
             if (l != k || !(cols_.width[g2][at(b)] > 0.0f)) continue;
             const float dk = cw.ECOV[at(k)] - cw.ECOV[at(k - 1)];
-            S2 = S2 + static_cast<double>(cw.cwork(k, k)) * S3 * static_cast<double>(dk) /
+            S2 = S2 + static_cast<double>(cw.CWORK(k, k)) * S3 * static_cast<double>(dk) /
                           static_cast<double>(cols_.width[g2][at(b)]);
           } else {
-            S2 = S2 + static_cast<double>(cw.cwork(k, l)) * S3;
+            S2 = S2 + static_cast<double>(cw.CWORK(k, l)) * S3;
           }
         }
         const double T = S1 * S2 / (r1 * c2);

@@ -416,7 +416,7 @@ void Mf33Reader::ni_expand(const NiList& L) {
   auto F = [&](std::int32_t k) { return k >= 1 && k <= nvals ? flist_[at(k - 1)] : 0.0f; };
   auto clear = [&](std::int32_t nr, std::int32_t nc) {
     for (std::int32_t j = 1; j <= nc; ++j)
-      for (std::int32_t i = 1; i <= nr; ++i) cw.cwork(i, j) = 0.0f;
+      for (std::int32_t i = 1; i <= nr; ++i) cw.CWORK(i, j) = 0.0f;
   };
   switch (L.LB) {
     case 0:
@@ -428,16 +428,16 @@ void Mf33Reader::ni_expand(const NiList& L) {
       // of the interval's mean that the collapse scales by the interval's
       // width.
       clear(L.N, L.N);
-      for (std::int32_t i = 1; i <= L.N; ++i) cw.cwork(i, i) = F(i);
+      for (std::int32_t i = 1; i <= L.N; ++i) cw.CWORK(i, i) = F(i);
       break;
     case 2:
       for (std::int32_t j = 1; j <= L.N; ++j)
-        for (std::int32_t i = 1; i <= L.N; ++i) cw.cwork(i, j) = F(i) * F(j);
+        for (std::int32_t i = 1; i <= L.N; ++i) cw.CWORK(i, j) = F(i) * F(j);
       break;
     case 3: {
       const std::int32_t o = L.NP - L.LT;
       for (std::int32_t j = 1; j <= L.N; ++j)
-        for (std::int32_t i = 1; i <= L.N; ++i) cw.cwork(i, j) = F(i) * F(o + j);
+        for (std::int32_t i = 1; i <= L.N; ++i) cw.CWORK(i, j) = F(i) * F(o + j);
       break;
     }
     case 4: {
@@ -469,7 +469,7 @@ void Mf33Reader::ni_expand(const NiList& L) {
             const double wi = w(i, l);
             if (wi == 0.0) continue;
             const double add = static_cast<double>(F(i)) * F(j) * fl * wi * wj;
-            cw.cwork(i, j) = static_cast<float>(static_cast<double>(cw.cwork(i, j)) + add);
+            cw.CWORK(i, j) = static_cast<float>(static_cast<double>(cw.CWORK(i, j)) + add);
           }
         }
       }
@@ -479,13 +479,13 @@ void Mf33Reader::ni_expand(const NiList& L) {
       std::int32_t k = 0;
       if (L.LT == 0) {
         for (std::int32_t i = 1; i <= L.N; ++i)
-          for (std::int32_t j = 1; j <= L.N; ++j) cw.cwork(i, j) = F(++k);
+          for (std::int32_t j = 1; j <= L.N; ++j) cw.CWORK(i, j) = F(++k);
       } else {
         for (std::int32_t i = 1; i <= L.N; ++i)
           for (std::int32_t j = i; j <= L.N; ++j) {
             const float v = F(++k);
-            cw.cwork(i, j) = v;
-            cw.cwork(j, i) = v;
+            cw.CWORK(i, j) = v;
+            cw.CWORK(j, i) = v;
           }
       }
       break;
@@ -493,7 +493,7 @@ void Mf33Reader::ni_expand(const NiList& L) {
     case 6: {
       std::int32_t k = 0;
       for (std::int32_t i = 1; i <= L.N; ++i)
-        for (std::int32_t j = 1; j <= L.NCOL; ++j) cw.cwork(i, j) = F(++k);
+        for (std::int32_t j = 1; j <= L.NCOL; ++j) cw.CWORK(i, j) = F(++k);
       break;
     }
     default:
@@ -526,7 +526,7 @@ void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::i
   auto rows = [&](bool triangle, std::int32_t ncol) {
     for (std::int32_t i = 1; i <= N; ++i) {
       const std::int32_t nc = triangle ? i : ncol;
-      for (std::int32_t j = 1; j <= nc; ++j) row[at(j - 1)] = cw.cwork(i, j);
+      for (std::int32_t j = 1; j <= nc; ++j) row[at(j - 1)] = cw.CWORK(i, j);
       dbg.write("(I5,\":  \",1P,12E10.3/(1P,E18.3,1P,11E10.3))", i,
                 std::span<const float>(row.data(), at(std::max(nc, 0))));
     }
@@ -559,7 +559,7 @@ void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::i
           "(/\" COVARIANCE MATRIX\",20X,\"MAIN DIAGONAL (OFF-DIAGONAL\",\" ELEMENTS = "
           "0)\"/)");
       std::array<float, kCworkMax> diag{};
-      for (std::int32_t i = 1; i <= N; ++i) diag[at(i - 1)] = cw.cwork(i, i);
+      for (std::int32_t i = 1; i <= N; ++i) diag[at(i - 1)] = cw.CWORK(i, i);
       list_numbered(dbg, std::span<const float>(diag.data(), at(std::max(N, 0))));
     } else {
       lower_triangle();
@@ -587,7 +587,7 @@ void Mf33Reader::write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std
   sc4.write(common::scratch::encode_reals(std::span<const float>(job_.cw.ECOV.data(), at(NSET))));
   std::array<float, kCworkMax> row{};
   for (std::int32_t i = 1; i <= N; ++i) {
-    for (std::int32_t j = 1; j <= NCOL; ++j) row[at(j - 1)] = job_.cw.cwork(i, j);
+    for (std::int32_t j = 1; j <= NCOL; ++j) row[at(j - 1)] = job_.cw.CWORK(i, j);
     sc4.write(common::scratch::encode_reals(std::span<const float>(row.data(), at(NCOL))));
   }
 }

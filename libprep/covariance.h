@@ -22,6 +22,7 @@
 
 #include "common/scratch_records.h"
 #include "libprep/kelodims.h"
+#include "libprep/matrix.h"
 #include "libprep/requests.h"
 
 namespace kelo {
@@ -53,19 +54,11 @@ struct COVWORK {
   ELIMIT LIMIT;
   // Energies (eV) of the list in hand, in list order.
   std::array<float, kEcovMax> ECOV{};
-  // Work covariance matrix of the list in hand, CWORK(i, j) with i running
-  // fastest: element (i, j) at (i - 1) + kCworkMax x (j - 1).
-  std::array<float, static_cast<std::size_t>(kCworkMax) * kCworkMax> CWORK{};
+  // Work covariance matrix of the list in hand, CWORK(i, j).
+  Matrix1<kCworkMax> CWORK;
   std::int32_t LTY = 0;  // LTY of the last NC-type sub-subsection read
   std::int32_t NE1 = 0;  // row intervals of CWORK in use
   std::int32_t NE2 = 0;  // column intervals of CWORK in use
-
-  float& cwork(int i, int j) {
-    return CWORK[static_cast<std::size_t>((i - 1) + kCworkMax * (j - 1))];
-  }
-  float cwork(int i, int j) const {
-    return CWORK[static_cast<std::size_t>((i - 1) + kCworkMax * (j - 1))];
-  }
 };
 
 // One referred reaction of NCREF: MAT, MT and the master-library record of

@@ -461,13 +461,13 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
     // their mean (formed in 64 bits) before the rows are written.
     for (std::int32_t r = ithr; r <= ng; ++r) {
       for (std::int32_t c = r + 1; c <= ng; ++c) {
-        const double mean = (double{ug.gcov(r, c)} + double{ug.gcov(c, r)}) / 2.0;
-        ug.gcov(r, c) = static_cast<float>(mean);
-        ug.gcov(c, r) = static_cast<float>(mean);
+        const double mean = (double{ug.GCOV(r, c)} + double{ug.GCOV(c, r)}) / 2.0;
+        ug.GCOV(r, c) = static_cast<float>(mean);
+        ug.GCOV(c, r) = static_cast<float>(mean);
       }
     }
     for (std::int32_t r = ithr; r <= ng; ++r) {
-      for (std::int32_t c = ithr; c <= ng; ++c) a_->rows[nrows++] = ug.gcov(r, c);
+      for (std::int32_t c = ithr; c <= ng; ++c) a_->rows[nrows++] = ug.GCOV(r, c);
     }
   }
   // A request that an update completes has its own block already.
@@ -526,7 +526,7 @@ void KeloJob::cross_covariance_entries(std::int32_t ireq) {
     for (std::int32_t r = 1; r <= n1; ++r) {
       if (!sc4.read(rec) || !common::scratch::decode_reals_exact(rec, std::span<float>(row.data(), static_cast<std::size_t>(n2))))
         bad("SC4ROW");
-      for (std::int32_t c = 1; c <= n2; ++c) cw.cwork(r, c) = row[at(c - 1)];
+      for (std::int32_t c = 1; c <= n2; ++c) cw.CWORK(r, c) = row[at(c - 1)];
     }
     // An update that completes the request writes only the blocks that an
     // interrupted run left unmade.

@@ -242,7 +242,7 @@ void cross_entry(Job& job, const Sc4Block& b) {
   for (std::size_t k = 0; k < b.grid.size(); ++k) job.cw->ECOV[k] = b.grid[k];
   for (int i = 1; i <= b.n1; ++i)
     for (int j = 1; j <= b.n2; ++j)
-      job.cw->cwork(i, j) =
+      job.cw->CWORK(i, j) =
           b.matrix[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
   job.cov->CROSSCOV(b.rows.IREQ, b.cols.IREQ, b.n1, b.n2);
 }

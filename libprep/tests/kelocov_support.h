@@ -234,7 +234,7 @@ struct Job : kelo_test::Machine {
     cache(1, 1.0f);
     return covsect(1, rec);
   }
-  float gcov(int i, int j) const { return ug->gcov(i, j); }
+  float gcov(int i, int j) const { return ug->GCOV(i, j); }
 };
 
 // True when the text occurs in one of the records.

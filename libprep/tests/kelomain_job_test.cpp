@@ -154,7 +154,7 @@ class FakeCovariance final : public kelo::CovarianceSteps {
     kelo::USERGRP& ug = job_.fine.ug;
     if (IDX == 0) {
       // A referred section adds to GCOV, which must survive to the own one.
-      ug.gcov(3, 3) += 0.004f;
+      ug.GCOV(3, 3) += 0.004f;
       if (fail_referred_ != 0) IER = std::max(IER, fail_referred_);
       return;
     }
@@ -162,9 +162,9 @@ class FakeCovariance final : public kelo::CovarianceSteps {
     ICOV = 1;
     ug.SIGU[2] = 0.1f;
     ug.SIGU[3] = 0.2f;
-    ug.gcov(3, 3) += 0.006f;
-    ug.gcov(3, 4) = ug.gcov(4, 3) = 0.002f;
-    ug.gcov(4, 4) = 0.04f;
+    ug.GCOV(3, 3) += 0.006f;
+    ug.GCOV(3, 4) = ug.GCOV(4, 3) = 0.002f;
+    ug.GCOV(4, 4) = 0.04f;
     io::SeqUnit& sc4 = job_.fine.units.seq(kelo::kUnitSc4);
     common::scratch::SC4REQ row, col;
     row.IREQ = IDX;
@@ -188,7 +188,7 @@ class FakeCovariance final : public kelo::CovarianceSteps {
     std::ostringstream s;
     s << "CROSSCOV " << IDX1 << " " << IDX2 << " " << N1 << " " << N2 << " grid";
     for (int k = 0; k < N1 + N2 + 2; ++k) s << " " << job_.cw.ECOV[static_cast<std::size_t>(k)];
-    s << " cwork " << job_.cw.cwork(1, 1);
+    s << " cwork " << job_.cw.CWORK(1, 1);
     calls.push_back(s.str());
   }
 
