@@ -157,7 +157,7 @@ void write_entry_heading(layout::Sink& out, const RequestList& rl, std::int32_t 
                 rl.val.ANISOT[i]);
 }
 
-void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32_t& J0,
+void XSENTRY(FineGroupJob& job, float EMIN, float EMAX, std::int32_t IREQ, std::int32_t& J0,
              std::int32_t& ITHR) {
   io::TextUnit& out = job.units.text(kUnitList);
   USERGRP& ug = job.ug;
@@ -174,7 +174,7 @@ void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32
   const std::int32_t mode =
       !by_name && job.rl.val.MAT[i] > 0 && FINDDONE(sc1, job.rl, 2, IREQ, 2, true) > 0 ? 2 : 3;
   std::array<std::int32_t, kResLimits> IRES{};
-  RESPLIM(job, cw.EMIN, cw.EMAX, mode, IREQ, J0, IRES);
+  RESPLIM(job, EMIN, EMAX, mode, IREQ, J0, IRES);
 
   layout::write(out, "(\" \")");
   write_entry_heading(out, job.rl, IREQ);

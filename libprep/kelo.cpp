@@ -159,7 +159,7 @@ class KeloJob {
   }
   void plain_entry(std::int32_t ireq) {
     std::int32_t j0 = 0, ithr = 0;
-    XSENTRY(fine_, a_->cw, ireq, j0, ithr);
+    XSENTRY(fine_, a_->cw.EMIN, a_->cw.EMAX, ireq, j0, ithr);
   }
   io::TextUnit& listing() { return units_.text(kUnitList); }
   std::int32_t NG() const { return a_->ug.NG; }
