@@ -116,8 +116,8 @@ std::int32_t mass_number(io::TapeUnit& tape, std::int32_t r) {
 
 }  // namespace
 
-void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_t& IZ,
-             std::int32_t& IA, std::int32_t& JFIRST, std::int32_t& IER) {
+common::ErrorLevel READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_t& IZ,
+                           std::int32_t& IA, std::int32_t& JFIRST) {
   const auto i = static_cast<std::size_t>(IDX);
   const RequestList& rl = job.rl;
   std::int32_t matx, mtx, r;
@@ -136,17 +136,16 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
     write_request_ident(out, rl, IDX);
     layout::write(out, what, matx, mtx, extra...);
     job.log.ERRREC(31);
-    IER = 31;
+    return common::ErrorLevel(31);
   };
   if (r < 1) {  // no record: the section is not in the master library
-    refuse("(/\" ??? 31 ??? FILE MF=3 IS LACKING, MAT =\",I5,\" MT =\",I3)");
-    return;
+    return refuse("(/\" ??? 31 ??? FILE MF=3 IS LACKING, MAT =\",I5,\" MT =\",I3)");
   }
   IZ = matx / 100;
   io::TapeUnit& tape = job.units.tape(kUnitMaster);
   auto unreadable = [&](std::int64_t rec) {
-    refuse("(/\" ??? 31 ??? FILE MF=3 CANNOT BE READ, MAT =\",I5,\" MT =\",I3,\" RECORD\",I8)",
-           rec);
+    return refuse(
+        "(/\" ??? 31 ??? FILE MF=3 CANNOT BE READ, MAT =\",I5,\" MT =\",I3,\" RECORD\",I8)", rec);
   };
   IA = 0;
   if (MODE != 1) {
@@ -157,11 +156,10 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
   std::int32_t np = 0;
   if (!read_master(tape, r + 1, "(55X,I11)", np)) return unreadable(r + 1);
   if (np > kSandPoints) {
-    refuse(
+    return refuse(
         "(/\" ??? 31 ??? FILE MF=3 HAS MORE POINTS THAN THE SAND II GRID, MAT =\",I5,"
         "\" MT =\",I3,\" NP =\",I6)",
         np);
-    return;
   }
   if (np < 0) return unreadable(r + 1);
   const std::int32_t jfirst = kSandPoints + 1 - np;
@@ -182,6 +180,7 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
   }
   for (std::int32_t j = 1; j < std::min(jfirst, kSandPoints + 1); ++j) job.sd.XSF[at(j)] = 0.0f;
   JFIRST = jfirst;
+  return {};
 }
 
 bool STEPRESP(FineGroupJob& job, std::int32_t IDX, std::int32_t& JFIRST) {
@@ -223,7 +222,7 @@ bool STEPRESP(FineGroupJob& job, std::int32_t IDX, std::int32_t& JFIRST) {
   return true;
 }
 
-void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_t& IERR) {
+common::ErrorLevel DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ) {
   const RequestList& rl = job.rl;
   const auto i = static_cast<std::size_t>(IREQ);
   SANDDATA& sd = job.sd;
@@ -248,28 +247,27 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
     if (FINDDONE(sc1, rl, IPASS, IREQ, level, true) > 0) continue;
     std::int32_t jf = 1;
     if (level == 0) {
-      std::int32_t ier = 0, z = 0, a = 0;
+      common::ErrorLevel ier;
+      std::int32_t z = 0, a = 0;
       if (IPASS == 1 || rl.val.MAT[i] >= 0) {
-        READXS3(job, IPASS, IREQ, z, a, jf, ier);
-        if (ier == 0 && IPASS != 1) {
+        ier = READXS3(job, IPASS, IREQ, z, a, jf);
+        if (ier == common::ErrorLevel() && IPASS != 1) {
           ia = a;
           have_ia = true;
         }
       } else if (!STEPRESP(job, IREQ, jf)) {
         // A pseudo-detector whose energy cannot be read has no response.
-        READXS3(job, IPASS, IREQ, z, a, jf, ier);
-        if (ier == 0) ier = 31;
+        ier = READXS3(job, IPASS, IREQ, z, a, jf);
+        if (ier == common::ErrorLevel()) ier = common::ErrorLevel(31);
       }
-      if (ier >= 31) {
-        IERR = std::max(IERR, 31);
-        return;
+      if (ier.at_least(31)) {
+        return common::ErrorLevel(31);
       }
     } else if (level == 1 && IPASS == 1) {
       jf = fetch(job, 1, IREQ, 0, sd.XSF);
       if (jf == 0) {
         write_missing_shield(job, IREQ);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
       const float s = std::fabs(rl.val.COVTHC[i][0]);
       const float cut = 88.7f / s;
@@ -282,8 +280,7 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
       jf = fetch(job, IPASS, IREQ, 0, sd.XSF);
       if (jf == 0) {
         write_missing_shield(job, IREQ);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
       const double s = std::fabs(rl.val.DETSIZ[i][0]);
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
@@ -312,8 +309,7 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
       const std::int32_t jfs = jfc == 0 ? 0 : fetch(job, IPASS, IREQ, 1, sd.SIGF);
       if (jfc == 0 || jfs == 0) {
         write_missing_shield(job, IREQ);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
       jf = std::max(jfc, jfs);
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
@@ -342,8 +338,7 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
                       "\" MT =\",I3,\" FINE GROUP\",I4)",
                       matno, mtno, j);
         job.log.ERRREC(31);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
     }
     const SC1HEAD head = entry_head(rl, IPASS, IREQ, level);
@@ -358,6 +353,7 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
              head.NAME, head.DETSIZ, head.COVNAM, head.COVTHC);
     }
   }
+  return {};
 }
 
 void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::int32_t IDX,

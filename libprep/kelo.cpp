@@ -307,12 +307,11 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
   ENTRYFIND(units_, rl, NG(), ireq, fresh, irecf);
   if (!fresh && !redo(ireq)) return;
 
-  std::int32_t ierr = 0;
   if (needxs) {
     progress_.PROGMAP(ipass, ireq, 1, " ");
-    DETXS(fine_, ipass, ireq, ierr);
-    IER |= common::ErrorLevel(ierr);
-    if (ierr > 0) {
+    const common::ErrorLevel ierr = DETXS(fine_, ipass, ireq);
+    IER |= ierr;
+    if (ierr.at_least(1)) {
       progress_.failed(ipass, ireq);
       return;
     }

@@ -101,9 +101,7 @@ TEST(KeloCacheKinds, AnUnresolvedNameIsLackingItsDataEvenWhenACoverIsCached) {
   t.request(2, "AU197X", 0, 0, {0, 0}, "", {0, 0}, -1, -1);
   t.request(3, "AU197X", 0, 0, {0, 0}, "AL", {0.1f, 0.5f}, -1, r_al);
 
-  std::int32_t ierr = 0;
-  kelo::DETXS(t.job, 1, 1, ierr);
-  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(kelo::DETXS(t.job, 1, 1).value(), 0);
   const int made = t.sc1_records();
   ASSERT_EQ(made, 6);  // the cover's levels 0 and 1
 
@@ -112,9 +110,7 @@ TEST(KeloCacheKinds, AnUnresolvedNameIsLackingItsDataEvenWhenACoverIsCached) {
     // The scheduling's cache test finds nothing for it ...
     EXPECT_EQ(kelo::FINDDONE(t.units.seq(kelo::kUnitSc1), t.rl, 2, idx, 2, true), 0);
     // ... and the cross section cannot be made.
-    ierr = 0;
-    kelo::DETXS(t.job, 2, idx, ierr);
-    EXPECT_EQ(ierr, 31);
+    EXPECT_EQ(kelo::DETXS(t.job, 2, idx).value(), 31);
     EXPECT_EQ(t.sc1_records(), made);
   }
   EXPECT_EQ(t.log.count(31), 2);

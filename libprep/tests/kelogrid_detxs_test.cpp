@@ -31,8 +31,7 @@ struct KelogridReadXs3 : ::testing::Test {
   void run(int mode, int idx, int& iz, int& ia, int& jf, int& ier) {
     t.sd.XSF.fill(9.0f);
     iz = ia = jf = -7;
-    ier = 0;
-    kelo::READXS3(t.job, mode, idx, iz, ia, jf, ier);
+    ier = kelo::READXS3(t.job, mode, idx, iz, ia, jf).value();
   }
 };
 
@@ -124,9 +123,8 @@ TEST_F(KelogridReadXs3, RefusedSections) {
     if (c.keep_records >= 0) tp.lines.resize(static_cast<std::size_t>(r + 2 + c.keep_records));
     j.use_tape(tp);
     j.request(1, "FE56P", 2631, 103, {0, 0}, "", {0, 0}, r, -1);
-    int iz = 0, ia = 0, jf = 0, ier = 0;
-    kelo::READXS3(j.job, 2, 1, iz, ia, jf, ier);
-    EXPECT_EQ(ier, 31);
+    int iz = 0, ia = 0, jf = 0;
+    EXPECT_EQ(kelo::READXS3(j.job, 2, 1, iz, ia, jf).value(), 31);
     EXPECT_EQ(j.log.count(31), 1);
     const auto lst = j.listing();
     ASSERT_FALSE(lst.empty());
@@ -353,9 +351,7 @@ struct KelogridLevels : ::testing::Test {
     t.request(1, "AU197G", 7925, 102, {0.01f, 0.1f}, "AL", {0.1f, 0.5f}, r_au, r_al);
   }
   int detxs(int pass, int req) {
-    int ierr = 0;
-    kelo::DETXS(t.job, pass, req, ierr);
-    return ierr;
+    return kelo::DETXS(t.job, pass, req).value();
   }
   // Self-shielded value of a cross section at size s, formed independently.
   static double shielded(double sig, double s) {
