@@ -145,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          a->ug->NG);
 
     const std::int32_t idbg = (c & 1) ? kelo::kUnitList : kelo::kUnitNull;
-    std::int32_t ithr = a->ug->NG + 1, icov = 0, ier = 0;
-    a->cov->COVSECT(idbg, 1, rec, ithr, icov, ier);
+    std::int32_t ithr = a->ug->NG + 1, icov = 0;
+    const int ier = a->cov->COVSECT(idbg, 1, rec, ithr, icov).value();
     FUZZ_CHECK(ier == 0 || (ier >= 51 && ier <= 54));
   } catch (const io::IoFailure&) {
     // A tape that cannot be read ends the run.

@@ -27,8 +27,9 @@ std::int32_t coefficient(float v) {
 
 }  // namespace
 
-void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, std::int32_t ITHR,
-              std::int32_t NG, std::int32_t& IERR) {
+common::ErrorLevel CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug,
+                            std::int32_t ITHR, std::int32_t NG) {
+  common::ErrorLevel IERR;
   ITHR = std::max(ITHR, 1);
   const std::int32_t NN = NG - ITHR + 1;
   const std::string DIM = NN <= 9    ? layout::format1("(\"(\",I1,\"*\",I1,\")    \")", NN, NN)
@@ -45,7 +46,7 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, s
     SD[at(K - 1)] = std::sqrt(std::fabs(ug.GCOV(K, K)));
     if (SD[at(K - 1)] == 0.0f) zero = true;
   }
-  if (zero) IERR = std::max(IERR, 33);
+  if (zero) IERR |= common::ErrorLevel(33);
 
   bool bad = false;
   std::vector<std::int32_t> C;
@@ -78,8 +79,9 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, s
                   "(//\" ??? 34 ??? BAD COVARIANCE INFORMATION IN FILE MF=33\"//\" THE "
                   "CORRELATION COEFFICIENTS OUT OF RANGE -100...+100\",\" HAVE NO MEANING.\")");
     log.ERRREC(34);
-    IERR = std::max(IERR, 34);
+    IERR |= common::ErrorLevel(34);
   }
+  return IERR;
 }
 
 }  // namespace kelo

@@ -68,8 +68,8 @@ void Mf33Reader::fatal54() {
   throw io::RunEnd{log.ERRSUM(common::ErrorLevel(54), job_.fine.units)};
 }
 
-void Mf33Reader::CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) {
-  kelo::CORRLIST(out(kUnitList), job_.fine.log, job_.fine.ug, ITHR, NG, IERR);
+common::ErrorLevel Mf33Reader::CORRLIST(std::int32_t ITHR, std::int32_t NG) {
+  return kelo::CORRLIST(out(kUnitList), job_.fine.log, job_.fine.ug, ITHR, NG);
 }
 
 // ---------------------------------------------------------------------------
@@ -143,8 +143,8 @@ void Mf33Reader::NCREFS(std::int32_t IDX, std::int32_t& N) {
 // ---------------------------------------------------------------------------
 // COVSECT
 
-void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
-                         std::int32_t& ICOV, std::int32_t& IER) {
+common::ErrorLevel Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
+                                       std::int32_t& ITHR, std::int32_t& ICOV) {
   ICOV = 0;
   // A referred section may count within a part of the range only; the
   // request's own section counts everywhere.
@@ -157,7 +157,7 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
   sc4.rewind();
   // A referred reaction whose section the directory does not hold adds
   // nothing.
-  if (IREC < 0) return;
+  if (IREC < 0) return {};
   DebugOut dbg(out(IDBG));
   const USERGRP& ug = job_.fine.ug;
   std::int32_t R = IREC;
@@ -189,10 +189,9 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
     dbg.write("(1X,127(\"-\"))");
     for (std::int32_t J = 1; J <= NC; ++J) NCSUBSEC(IDBG, R, J);
     for (std::int32_t J = 1; J <= NI; ++J) {
-      std::int32_t IERR = 0;
-      NISUBSEC(IDBG, IDX, R, J, MAT, MT, MAT1, MF1, MT1, LFS1, ITHR, ires_, IERR);
-      IER = std::max(IER, IERR);
-      if (IERR > 0) return;
+      const common::ErrorLevel IERR =
+          NISUBSEC(IDBG, IDX, R, J, MAT, MT, MAT1, MF1, MT1, LFS1, ITHR, ires_);
+      if (IERR.at_least(1)) return IERR;
     }
     dbg.write("(1X,53(\"-\"),\" END SUB-SECTION:\",I3,1X,53(\"-\"))", I);
   }
@@ -214,6 +213,7 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
   }
   dbg.write("(/1X,1P,E28.3,\" - \",1P,E10.3,1P,D22.3)", ug.EGRP[0], ug.EGRP[at(ug.NG)], total);
   ICOV = 1;
+  return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -263,10 +263,10 @@ void Mf33Reader::NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J) {
 // ---------------------------------------------------------------------------
 // NISUBSEC
 
-void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, std::int32_t J,
-                          std::int32_t MAT, std::int32_t MT, std::int32_t MAT1, std::int32_t MF1,
-                          std::int32_t MT1, std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES,
-                          std::int32_t& IERR) {
+common::ErrorLevel Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R,
+                                        std::int32_t J, std::int32_t MAT, std::int32_t MT,
+                                        std::int32_t MAT1, std::int32_t MF1, std::int32_t MT1,
+                                        std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES) {
   DebugOut dbg(out(IDBG));
   job_.progress.TICKER();
   dbg.write("(////1X,57(\"-\"),\" NI-S.S.:\",I3,1X,57(\"-\")/)", J);
@@ -280,15 +280,14 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
     get(R, "(22X,4I11)", L.LT, L.LB, L.NT, L.NP);
     R += 1 + list_lines(L.NT);
     dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
-    IERR = 0;
-    return;
+    return {};
   }
 
   get(R, "(22X,4I11)", L.LT, L.LB, L.NT, L.NP);
   ++R;
   ni_head(dbg, L);
-  IERR = ni_limits(L);
-  if (IERR != 0) return;
+  const common::ErrorLevel IERR = ni_limits(L);
+  if (IERR.at_least(1)) return IERR;
 
   COVWORK& cw = job_.cw;
   cw.NE1 = L.N;
@@ -306,6 +305,7 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
   // wrong, and only the LB=6 form is made into an entry.
   const bool own = MAT1 == MAT && MT1 == MT;
   if (L.LB != 6 && own) coll_.COVCOLL(J, L.LB, ITHR, weighted(IDX), IRES);
+  return {};
 }
 
 // The list's counts on the debugging unit, by the meaning LB gives them; an
@@ -339,12 +339,12 @@ void Mf33Reader::ni_head(DebugOut& dbg, NiList& L) {
 // for a matrix that does not fit CWORK. Each failure is written, counted and
 // returned; 0 when the list can be processed. The sizes are derived as the
 // checks go, each only once the checks before it have passed.
-std::int32_t Mf33Reader::ni_limits(NiList& L) {
+common::ErrorLevel Mf33Reader::ni_limits(NiList& L) {
   io::TextUnit& listing = out(kUnitList);
   auto terminated = [&](std::int32_t code) {
     layout::write(listing, "(/\" PROCESSING TERMINATED\"//\" SORRY.\")");
     job_.fine.log.ERRREC(code);
-    return code;
+    return common::ErrorLevel(code);
   };
   // 52: a flag this reader does not know.
   if (L.LB < 0 || L.LB == 7 || L.LB > 8) {
@@ -377,7 +377,7 @@ std::int32_t Mf33Reader::ni_limits(NiList& L) {
                   order, kCworkMax);
     return terminated(53);
   }
-  return 0;
+  return {};
 }
 
 // The numbers of the list, exactly its lines, from record R on (advanced

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "common/scratch_records.h"
+#include "common/error_level.h"
 #include "libprep/kelodims.h"
 #include "libprep/matrix.h"
 #include "libprep/requests.h"
@@ -96,15 +96,16 @@ class CovarianceSteps {
   // Processes the MF=33 section whose head is master record IREC, for request
   // IDX (0 for a referred reaction that is no request), adding to GCOV.
   // ITHR: first user group with a non-zero response; ICOV: 1 when the whole
-  // section was processed, else 0; IER raised by maximum (51, 52, 53). Leaves
+  // section was processed, else 0. Returns the level of a list that cannot be
+  // processed (51, 52, 53: the message written, the code counted). Leaves
   // SIGU with the request's group cross sections, and the LB=6 blocks of the
   // request's own section in KELO.SC4.
-  virtual void COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
-                       std::int32_t& ITHR, std::int32_t& ICOV, std::int32_t& IER) = 0;
+  virtual common::ErrorLevel COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
+                                     std::int32_t& ITHR, std::int32_t& ICOV) = 0;
 
   // Lists the correlation matrix of GCOV for groups ITHR .. NG and checks
-  // it; IERR raised to 33 or 34.
-  virtual void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) = 0;
+  // it; returns the level 33 or 34 of a failed check.
+  virtual common::ErrorLevel CORRLIST(std::int32_t ITHR, std::int32_t NG) = 0;
 
   // Makes and appends the kind-2 entry of request IDX1 (rows) with request
   // IDX2 (columns) from ECOV(1 .. N1 + N2 + 2) and CWORK(1..N1, 1..N2).

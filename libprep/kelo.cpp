@@ -425,23 +425,21 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
   cov_->NCREFS(ireq, n);
   n = std::clamp(n, 0, kMaxNcref);
   for (std::int32_t k = n; k >= 1; --k) {
-    std::int32_t ierr = 0;
     // A standard named by an LTY=1 list counts within the list's energies.
     cw.LIMIT = a_->ncref[at(k - 1)].LIMIT;
-    cov_->COVSECT(idbg, 0, a_->ncref[at(k - 1)].IREC, ithr, icov, ierr);
+    const common::ErrorLevel ierr = cov_->COVSECT(idbg, 0, a_->ncref[at(k - 1)].IREC, ithr, icov);
     cw.LIMIT = ELIMIT{};
-    IER |= common::ErrorLevel(ierr);
-    if (ierr > 0) {
+    IER |= ierr;
+    if (ierr.at_least(1)) {
       progress_.failed(ipass, ireq);
       return;
     }
   }
 
   // 4: the request's own section.
-  std::int32_t ierr = 0;
-  cov_->COVSECT(idbg, ireq, p, ithr, icov, ierr);
-  IER |= common::ErrorLevel(ierr);
-  if (ierr > 0) {
+  const common::ErrorLevel ierr = cov_->COVSECT(idbg, ireq, p, ithr, icov);
+  IER |= ierr;
+  if (ierr.at_least(1)) {
     progress_.failed(ipass, ireq);
     return;
   }
@@ -478,9 +476,7 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
   }
 
   // 7: the correlation listing; its codes change nothing.
-  ierr = 0;
-  cov_->CORRLIST(ithr, ng, ierr);
-  IER |= common::ErrorLevel(ierr);
+  IER |= cov_->CORRLIST(ithr, ng);
 
   // 8: the cross-covariance entries of the blocks the section left in
   // KELO.SC4.

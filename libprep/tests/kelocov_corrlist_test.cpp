@@ -18,7 +18,7 @@ void setup(Job& job, int ng) {
 
 std::vector<std::string> corrlist(Job& job, int ithr, std::int32_t& ierr) {
   const std::size_t before = job.listing().size();
-  job.cov->CORRLIST(ithr, job.ug->NG, ierr);
+  ierr = std::max(ierr, job.cov->CORRLIST(ithr, job.ug->NG).value());
   const auto all = job.listing();
   return {all.begin() + static_cast<long>(before), all.end()};
 }

@@ -220,7 +220,7 @@ struct Job : kelo_test::Machine {
   Result covsect(int idx, int irec) {
     Result r;
     r.ITHR = ug->NG + 1;
-    cov->COVSECT(kDbg, idx, irec, r.ITHR, r.ICOV, r.IER);
+    r.IER = cov->COVSECT(kDbg, idx, irec, r.ITHR, r.ICOV).value();
     return r;
   }
   // Section s alone on the tape, the MF=33 section of request 1 (of the

@@ -113,11 +113,12 @@ class CovarianceAbsent final : public kelo::CovarianceSteps {
  public:
   bool READY() const override { return false; }
   void NCREFS(std::int32_t, std::int32_t& N) override { N = 0; }
-  void COVSECT(std::int32_t, std::int32_t, std::int32_t, std::int32_t&, std::int32_t& ICOV,
-               std::int32_t&) override {
+  common::ErrorLevel COVSECT(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
+                             std::int32_t& ICOV) override {
     ICOV = 0;
+    return {};
   }
-  void CORRLIST(std::int32_t, std::int32_t, std::int32_t&) override {}
+  common::ErrorLevel CORRLIST(std::int32_t, std::int32_t) override { return {}; }
   void CROSSCOV(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
 };
 std::unique_ptr<kelo::CovarianceSteps> absent(kelo::CovarianceJob&) {
@@ -148,15 +149,14 @@ class FakeCovariance final : public kelo::CovarianceSteps {
     job_.NCREF[0] = {2631, 102, 77, {}};
     N = 1;
   }
-  void COVSECT(std::int32_t, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
-               std::int32_t& ICOV, std::int32_t& IER) override {
+  common::ErrorLevel COVSECT(std::int32_t, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
+                             std::int32_t& ICOV) override {
     calls.push_back("COVSECT " + std::to_string(IDX) + " " + std::to_string(IREC));
     kelo::USERGRP& ug = job_.fine.ug;
     if (IDX == 0) {
       // A referred section adds to GCOV, which must survive to the own one.
       ug.GCOV(3, 3) += 0.004f;
-      if (fail_referred_ != 0) IER = std::max(IER, fail_referred_);
-      return;
+      return common::ErrorLevel(fail_referred_);
     }
     ITHR = 3;
     ICOV = 1;
@@ -180,9 +180,11 @@ class FakeCovariance final : public kelo::CovarianceSteps {
     sc4.write(common::scratch::encode_reals(grid));
     const std::array<float, 1> r1 = {0.005f};
     sc4.write(common::scratch::encode_reals(r1));
+    return {};
   }
-  void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t&) override {
+  common::ErrorLevel CORRLIST(std::int32_t ITHR, std::int32_t NG) override {
     calls.push_back("CORRLIST " + std::to_string(ITHR) + " " + std::to_string(NG));
+    return {};
   }
   void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1, std::int32_t N2) override {
     std::ostringstream s;
@@ -321,12 +323,12 @@ class EndingCovariance final : public kelo::CovarianceSteps {
   explicit EndingCovariance(bool io_failure) : io_failure_(io_failure) {}
   bool READY() const override { return true; }
   void NCREFS(std::int32_t, std::int32_t& N) override { N = 0; }
-  void COVSECT(std::int32_t, std::int32_t, std::int32_t IREC, std::int32_t&, std::int32_t&,
-               std::int32_t&) override {
+  common::ErrorLevel COVSECT(std::int32_t, std::int32_t, std::int32_t IREC, std::int32_t&,
+                             std::int32_t&) override {
     if (io_failure_) throw io::IoFailure("MASTER.DAT", 3, "READ OF RECORD " + std::to_string(IREC));
     throw io::RunEnd{5};
   }
-  void CORRLIST(std::int32_t, std::int32_t, std::int32_t&) override {}
+  common::ErrorLevel CORRLIST(std::int32_t, std::int32_t) override { return {}; }
   void CROSSCOV(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
 
  private:
