@@ -15,10 +15,10 @@
 #include <tuple>
 #include <vector>
 
-#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/scratch_records.h"
 #include "libprep/deck_reader.h"
 #include "libprep/directory.h"
 #include "libprep/tests/kelodeck_support.h"

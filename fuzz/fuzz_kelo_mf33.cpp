@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "libprep/cov_module.h"
 #include "libprep/directory.h"
 #include "libprep/entries.h"

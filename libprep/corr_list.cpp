@@ -11,12 +11,12 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "libprep/cov_module.h"
+#include "libprep/positions.h"
 
 namespace kelo {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // NINT of a coefficient; one that no integer holds is kept far outside the
 // accepted range (it prints as asterisks).

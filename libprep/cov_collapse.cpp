@@ -11,16 +11,13 @@
 #include "common/io/io.h"
 #include "common/xsl.h"
 #include "libprep/cov_module.h"
-#include "libprep/kelodims.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
+#include "libprep/kelodims.h"
+#include "libprep/positions.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {
-
-namespace {
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
-}  // namespace
 
 void CovCollapse::form_response(std::int32_t IDX, std::int32_t& ITHR, ResLimits& IRES) {
   FineGroupJob& f = job_.fine;

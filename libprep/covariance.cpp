@@ -16,13 +16,13 @@
 #include "common/scratch_records.h"
 #include "libprep/cov_module.h"
 #include "libprep/directory.h"
+#include "libprep/positions.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // Lines of a list of n numbers, six to a line.
 std::int32_t list_lines(std::int32_t n) { return n > 0 ? (n + 5) / 6 : 0; }

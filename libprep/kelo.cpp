@@ -21,6 +21,7 @@
 #include "libprep/dialog.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
+#include "libprep/positions.h"
 #include "libprep/progress.h"
 #include "libprep/request_list.h"
 #include "libprep/sanddata.h"
@@ -30,7 +31,6 @@ namespace kelo {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 bool same_cover(const RequestList& rl, int j, int k) {
   return rl.nam.COVNAM[at(j)] == rl.nam.COVNAM[at(k)] &&

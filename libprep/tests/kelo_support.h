@@ -12,9 +12,9 @@
 #include <string>
 #include <system_error>
 
-#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "libprep/directory.h"
 #include "testsupport/test_files.h"
 

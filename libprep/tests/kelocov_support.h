@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "common/xsl.h"
 #include "libprep/cov_module.h"
 #include "libprep/kelodims.h"

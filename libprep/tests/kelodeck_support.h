@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "common/scratch_records.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "libprep/directory.h"
 #include "libprep/request_list.h"
 #include "libprep/requests.h"

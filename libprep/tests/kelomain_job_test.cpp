@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_records.h"
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "common/text.h"
 #include "common/xsl.h"
 #include "libprep/covariance.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_records.h"
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "common/xsl.h"
 #include "libprep/kelodims.h"
 #include "libprep/entries.h"
