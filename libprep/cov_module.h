@@ -134,7 +134,6 @@ class Mf33Reader final : public CovarianceSteps {
  public:
   explicit Mf33Reader(CovarianceJob& job) : job_(job), coll_(job) {}
 
-  bool READY() const override { return true; }
   void NCREFS(std::int32_t IDX, std::int32_t& N) override;
   common::ErrorLevel COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
                              std::int32_t& ITHR, std::int32_t& ICOV) override;

@@ -7,10 +7,7 @@
 //
 // The operations form one module with state, reached through the interface
 // CovarianceSteps, so that the main program does not depend on how the MF=33
-// reader is built, and tests can put a module of their own in its place. A
-// module whose READY() is false stands for a program without covariance
-// processing: the main program then gives every request with an MF=33 section
-// its plain entry.
+// reader is built, and tests can put a module of their own in its place.
 #pragma once
 
 #include <array>
@@ -84,10 +81,6 @@ struct CovarianceJob {
 class CovarianceSteps {
  public:
   virtual ~CovarianceSteps() = default;
-
-  // True when the MF=33 reader is linked in. While it is false the main
-  // program does not call the four operations below.
-  virtual bool READY() const = 0;
 
   // Lists in NCREF the reactions referred to by the NC-type sub-subsections
   // of request IDX's section; N receives their number.

@@ -257,7 +257,7 @@ void KeloJob::prepare() {
   if (res_.LPRT) progress_.PROGMAP(0, 0, 0, res_.TITLE);
 
   // 8: the passes.
-  if (res_.LUPD && cov_->READY()) plan_completion();
+  if (res_.LUPD && cov_) plan_completion();
   for (std::int32_t ipass = 1; ipass <= kPasses; ++ipass) {
     for (std::int32_t ireq = 1; ireq <= a_->rl.val.NREQ; ++ireq) request_steps(ipass, ireq);
   }
@@ -343,9 +343,9 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
     progress_.without_covariance(ipass, ireq);
     return;
   }
-  if (!cov_->READY()) {
-    // Until the MF=33 reader is linked in, a request with covariance data
-    // gets the plain entry that a request without any gets (without the
+  if (!cov_) {
+    // A job without covariance processing gives a request with covariance
+    // data the plain entry that a request without any gets (without the
     // lacking-MF=33 message).
     plain_entry(ireq);
     progress_.without_covariance(ipass, ireq);

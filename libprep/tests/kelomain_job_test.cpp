@@ -107,23 +107,9 @@ std::vector<Block> blocks_of(const std::string& lib) {
   return out;
 }
 
-// A covariance module that is not there: the main program's own way of
-// giving a request with an MF=33 section its plain entry.
-class CovarianceAbsent final : public kelo::CovarianceSteps {
- public:
-  bool READY() const override { return false; }
-  void NCREFS(std::int32_t, std::int32_t& N) override { N = 0; }
-  common::ErrorLevel COVSECT(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
-                             std::int32_t& ICOV) override {
-    ICOV = 0;
-    return {};
-  }
-  common::ErrorLevel CORRLIST(std::int32_t, std::int32_t) override { return {}; }
-  void CROSSCOV(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-};
-std::unique_ptr<kelo::CovarianceSteps> absent(kelo::CovarianceJob&) {
-  return std::make_unique<CovarianceAbsent>();
-}
+// No covariance module: a job that gives a request with an MF=33 section its
+// plain entry.
+std::unique_ptr<kelo::CovarianceSteps> absent(kelo::CovarianceJob&) { return nullptr; }
 
 // ---------------------------------------------------------------------------
 // The covariance path, with a stand-in for the covariance module
@@ -143,7 +129,6 @@ class FakeCovariance final : public kelo::CovarianceSteps {
  public:
   FakeCovariance(kelo::CovarianceJob& job, int fail_referred, std::vector<std::string>& calls)
       : calls(calls), job_(job), fail_referred_(fail_referred) {}
-  bool READY() const override { return true; }
   void NCREFS(std::int32_t IDX, std::int32_t& N) override {
     calls.push_back("NCREFS " + std::to_string(IDX));
     job_.NCREF[0] = {2631, 102, 77, {}};
@@ -321,7 +306,6 @@ TEST(KeloEntries, AReactionAboveTheUserGridGetsAnEntryWithoutValues) {
 class EndingCovariance final : public kelo::CovarianceSteps {
  public:
   explicit EndingCovariance(bool io_failure) : io_failure_(io_failure) {}
-  bool READY() const override { return true; }
   void NCREFS(std::int32_t, std::int32_t& N) override { N = 0; }
   common::ErrorLevel COVSECT(std::int32_t, std::int32_t, std::int32_t IREC, std::int32_t&,
                              std::int32_t&) override {
