@@ -29,7 +29,7 @@ namespace {
 struct Stores {
   kelo::RequestList rl;
   kelo::DeckData d;
-  std::array<float, kelo::kMaxUserGroups + 1> egrp{};
+  std::array<float, kelo::kMaxGroups + 1> egrp{};
   std::array<float, kelo::kSandGroups> wsp{};
 };
 

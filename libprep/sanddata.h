@@ -31,9 +31,6 @@ namespace kelo {
 // kMaxGroups of libprep/kelodims.h.
 inline constexpr int kSandPoints = common::kSandIIPoints;
 inline constexpr int kSandGroups = 640;
-// The user's group limit under the name the first version of this header
-// gave it (the same constant as kMaxGroups).
-inline constexpr int kMaxUserGroups = kMaxGroups;
 
 // SANDDATA: the 640-group data, all 32-bit.
 struct SANDDATA {
