@@ -10,7 +10,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "libprep/cov_module.h"
+#include "libprep/mf33_reader.h"
 #include "libprep/positions.h"
 
 namespace kelo {

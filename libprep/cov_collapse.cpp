@@ -10,10 +10,10 @@
 
 #include "common/io/io.h"
 #include "common/xsl.h"
-#include "libprep/cov_module.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
 #include "libprep/kelodims.h"
+#include "libprep/mf33_reader.h"
 #include "libprep/positions.h"
 #include "libprep/sc1_cache.h"
 

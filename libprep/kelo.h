@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-#include "libprep/covariance.h"
+#include "libprep/covariance_steps.h"
 #include "libprep/requests.h"
 
 namespace io {

@@ -2,8 +2,9 @@
 // (Mf33Reader: COVSECT, NCREFS, NCSUBSEC, NISUBSEC, SAMEREACT), the group
 // covariance collapse with the cross-covariance entries (CovCollapse: COVCOLL,
 // CROSSCOV) and the correlation listing (CORRLIST). The main program sees the
-// reader through the CovarianceSteps interface of libprep/covariance.h; the
-// inner operations are public here so that they can be exercised one by one.
+// reader through the CovarianceSteps interface of libprep/covariance_steps.h;
+// the inner operations are public here so that they can be exercised one by
+// one.
 //
 // Where a record layout or an algorithm counts from 1 (ECOV(k), CWORK(i,j),
 // FLIST(m), groups K, fine groups J), so do the arguments below.
@@ -14,7 +15,7 @@
 #include <span>
 
 #include "common/layout/layout.h"
-#include "libprep/covariance.h"
+#include "libprep/covariance_steps.h"
 #include "libprep/detxs.h"
 #include "libprep/kelodims.h"
 #include "libprep/progress.h"

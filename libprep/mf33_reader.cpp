@@ -14,8 +14,8 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
-#include "libprep/cov_module.h"
 #include "libprep/directory.h"
+#include "libprep/mf33_reader.h"
 #include "libprep/positions.h"
 #include "libprep/sc1_cache.h"
 
