@@ -52,6 +52,27 @@ class Unpacker {
   std::size_t at_ = 0;
 };
 
+// The fields SC1HEAD and SC4REQ share, in the order both records hold them:
+// DETSIZ(1), DETSIZ(2), COVNAM, COVTHC(1), COVTHC(2), ANISOT.
+template <class Record>
+void pack_geometry(Packer& p, const Record& r) {
+  p.f32(r.DETSIZ[0]);
+  p.f32(r.DETSIZ[1]);
+  p.text(r.COVNAM, 2);
+  p.f32(r.COVTHC[0]);
+  p.f32(r.COVTHC[1]);
+  p.f32(r.ANISOT);
+}
+template <class Record>
+void unpack_geometry(Unpacker& u, Record& r) {
+  r.DETSIZ[0] = u.f32();
+  r.DETSIZ[1] = u.f32();
+  r.COVNAM = u.text(2);
+  r.COVTHC[0] = u.f32();
+  r.COVTHC[1] = u.f32();
+  r.ANISOT = u.f32();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode(const SC1HEAD& h) {
@@ -59,12 +80,7 @@ std::vector<std::uint8_t> encode(const SC1HEAD& h) {
   p.text(h.NAME, 8);
   p.i32(h.MAT);
   p.i32(h.MT);
-  p.f32(h.DETSIZ[0]);
-  p.f32(h.DETSIZ[1]);
-  p.text(h.COVNAM, 2);
-  p.f32(h.COVTHC[0]);
-  p.f32(h.COVTHC[1]);
-  p.f32(h.ANISOT);
+  pack_geometry(p, h);
   p.i32(h.JFIRST);
   return p.done();
 }
@@ -82,12 +98,7 @@ std::vector<std::uint8_t> encode(const SC4REQ& r) {
   Packer p(kSc4ReqBytes);
   p.i32(r.IREQ);
   p.text(r.NAME, 8);
-  p.f32(r.DETSIZ[0]);
-  p.f32(r.DETSIZ[1]);
-  p.text(r.COVNAM, 2);
-  p.f32(r.COVTHC[0]);
-  p.f32(r.COVTHC[1]);
-  p.f32(r.ANISOT);
+  pack_geometry(p, r);
   return p.done();
 }
 
@@ -104,12 +115,7 @@ bool decode(std::span<const std::uint8_t> rec, SC1HEAD& h) {
   h.NAME = u.text(8);
   h.MAT = u.i32();
   h.MT = u.i32();
-  h.DETSIZ[0] = u.f32();
-  h.DETSIZ[1] = u.f32();
-  h.COVNAM = u.text(2);
-  h.COVTHC[0] = u.f32();
-  h.COVTHC[1] = u.f32();
-  h.ANISOT = u.f32();
+  unpack_geometry(u, h);
   h.JFIRST = u.i32();
   return true;
 }
@@ -129,12 +135,7 @@ bool decode(std::span<const std::uint8_t> rec, SC4REQ& r) {
   Unpacker u(rec);
   r.IREQ = u.i32();
   r.NAME = u.text(8);
-  r.DETSIZ[0] = u.f32();
-  r.DETSIZ[1] = u.f32();
-  r.COVNAM = u.text(2);
-  r.COVTHC[0] = u.f32();
-  r.COVTHC[1] = u.f32();
-  r.ANISOT = u.f32();
+  unpack_geometry(u, r);
   return true;
 }
 
