@@ -44,6 +44,51 @@ void start_request(RequestList& rl, std::size_t i, std::string_view name) {
   n.NAME[i].assign(name);
 }
 
+// The tokens after the name of the detector record in slot i: its activity
+// (into activity, when the record's reaction is counted and kept), the
+// detector's number, the anisotropy, the cover. Returns the level raised: 13
+// for illegal cover data (the tokens go on), 45 for a number token that is no
+// number (the reading stops there).
+common::ErrorLevel take_tokens(DeckJob& job, const common::DetRecord& rec, std::size_t i,
+                               Mark& mark, float* activity) {
+  common::ErrorLevel ier;
+  REQVAL& v = job.rl.val;
+  REQNAM& n = job.rl.nam;
+  layout::Sink& out = job.units.text(kUnitList);
+  for (const common::DetToken& t : rec.tokens) {
+    switch (t.kind) {
+      case common::DetToken::Activity:
+        if (mark != Mark::NotCounted) {
+          if (activity != nullptr) *activity = t.value32;
+          mark = Mark::CountedWithActivity;
+        }
+        break;
+      case common::DetToken::DetValue:
+      case common::DetToken::DetNegValue:
+        v.DETSIZ[i][0] = t.value32;
+        break;
+      case common::DetToken::Anisotropy:
+        v.ANISOT[i] = 100.0f;  // must read as a number, but is not kept
+        break;
+      case common::DetToken::Cover: {
+        n.COVNAM[i].assign(t.cover);
+        std::int32_t mat = 0, mt = 0;
+        RESOLVREQ(job.units, n.COVNAM[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2],
+                  mat, mt);
+        if (t.has_value) v.COVTHC[i][0] = t.value32;
+        break;
+      }
+      case common::DetToken::IllegalCover:
+        ier |= job.log.raise(13, out, "(\" ??? 13 ??? ILLEGAL COVER DATA: \",A)",
+                             common::pad(t.text, kTokenLen));
+        break;
+      case common::DetToken::BadNumber:
+        return ier | read_error(job);
+    }
+  }
+  return ier;
+}
+
 // The count of reactions against the deck's size record: at the section's
 // end keyword a difference is the failure 22 (and the keyword is read again
 // by the next section); the end of the file inside the section is counted
@@ -273,38 +318,10 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
         break;
     }
 
-    for (const common::DetToken& t : rec.tokens) {
-      switch (t.kind) {
-        case common::DetToken::Activity:
-          if (mark != Mark::NotCounted) {
-            if (stored(nreac)) AMEAS[static_cast<std::size_t>(nreac - 1)] = t.value32;
-            mark = Mark::CountedWithActivity;
-          }
-          break;
-        case common::DetToken::DetValue:
-        case common::DetToken::DetNegValue:
-          v.DETSIZ[i][0] = t.value32;
-          break;
-        case common::DetToken::Anisotropy:
-          v.ANISOT[i] = 100.0f;  // must read as a number, but is not kept
-          break;
-        case common::DetToken::Cover: {
-          n.COVNAM[i].assign(t.cover);
-          std::int32_t mat = 0, mt = 0;
-          RESOLVREQ(job.units, n.COVNAM[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2],
-                    mat, mt);
-          if (t.has_value) v.COVTHC[i][0] = t.value32;
-          break;
-        }
-        case common::DetToken::IllegalCover:
-          ier |= job.log.raise(13, out, "(\" ??? 13 ??? ILLEGAL COVER DATA: \",A)",
-                               common::pad(t.text, kTokenLen));
-          break;
-        case common::DetToken::BadNumber:
-          ier |= read_error(job);
-          return ier;
-      }
-    }
+    float* activity = stored(nreac) ? &AMEAS[static_cast<std::size_t>(nreac - 1)] : nullptr;
+    const common::ErrorLevel t = take_tokens(job, rec, i, mark, activity);
+    ier |= t;
+    if (t.at_least(45)) return ier;  // a number that is no number
   }
 
   ier |= check_reaction_count(job, IUNIT, ND, nreac, at_keyword);
