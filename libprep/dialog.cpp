@@ -100,15 +100,16 @@ std::string other_name(io::Units& u, std::string_view name) {
   return typed;
 }
 
-// The missing-file dialogue: the file named is not there; the user types
-// another name (a blank answer asks again). True with name replaced when the
-// typed file exists; otherwise the failure 41 is written, counted and ier set.
-bool missing_file(io::Units& u, common::ErrorLog& log, std::string& name, common::ErrorLevel& ier) {
+// The file named, or when it is not there the missing-file dialogue: the
+// user types another name (a blank answer asks again), which replaces name.
+// When the typed file is not there either, the failure 41 is written,
+// counted and its level returned.
+common::ErrorLevel find_file(io::Units& u, common::ErrorLog& log, std::string& name) {
+  if (file_exists(u, name)) return {};
   const std::string typed = other_name(u, name);
   name = typed;
-  if (file_exists(u, name)) return true;
-  ier |= log.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
-  return false;
+  if (file_exists(u, name)) return {};
+  return log.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
 }
 
 // A direct-access open that the dialog reports as its own failure 44.
@@ -150,23 +151,21 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
 // opened on unit 3.
 common::ErrorLevel JobDialog::open_master(std::string& base) {
   io::Units& u = units_;
-  common::ErrorLevel ier;
   int lbase = 0;
   base = common::trimmed(common::ask_task(screen(u), keyboard(u), kMasterPrompt, kAnswerLen, lbase));
   master_name_ = with_ext(base, ".DAT");
-  if (!file_exists(u, master_name_) && !missing_file(u, log_, master_name_, ier)) return ier;
+  const common::ErrorLevel ier = find_file(u, log_, master_name_);
+  if (ier.at_least(1)) return ier;
   u.open_tape(kUnitMaster, master_name_);
-  return ier;
+  return {};
 }
 
 // The task and its deck.
 common::ErrorLevel JobDialog::find_deck() {
   io::Units& u = units_;
-  common::ErrorLevel ier;
   task_ = common::ask_task(screen(u), keyboard(u), kTaskPrompt, kAnswerLen, ltask_);
   deck_name_ = with_ext(task_, ".DAT");
-  if (!file_exists(u, deck_name_) && !missing_file(u, log_, deck_name_, ier)) return ier;
-  return ier;
+  return find_file(u, log_, deck_name_);
 }
 
 // The user's library: when taskname.XSL is there, whether it is replaced
