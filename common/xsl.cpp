@@ -45,11 +45,11 @@ constexpr std::size_t NAME = 0, DETSIZ1 = 8, DETSIZ2 = 12, COVNAM = 16, COVTHC1 
 }
 // BLKHEAD byte offsets after the reaction.
 namespace blk {
-constexpr std::size_t ANISOT = id::END, MAT = 30, MT = 34, ITHR = 38, ICOV = 42;
+constexpr std::size_t ANISOT = id::END, MAT = 30, ITHR = 38, ICOV = 42;
 }
 // REFHEAD byte offsets after the reaction.
 namespace ref {
-constexpr std::size_t MAT = id::END, MT = 30, COVFLAG = 34;
+constexpr std::size_t MAT = id::END, COVFLAG = 34;
 }
 
 void put_reaction(std::uint8_t* b, const ReactionId& r) {
@@ -68,14 +68,25 @@ void get_reaction(const std::uint8_t* b, ReactionId& r) {
   r.covthc = {get_f32(&b[id::COVTHC1]), get_f32(&b[id::COVTHC2])};
 }
 
+// MAT and MT, which both headers hold one after the other.
+template <class Head>
+void put_mat_mt(std::uint8_t* p, const Head& h) {
+  put_i32(p, h.mat);
+  put_i32(p + 4, h.mt);
+}
+template <class Head>
+void get_mat_mt(const std::uint8_t* p, Head& h) {
+  h.mat = get_i32(p);
+  h.mt = get_i32(p + 4);
+}
+
 }  // namespace
 
 std::array<std::uint8_t, kBlkHeadBytes> encode(const BlockHead& h) {
   std::array<std::uint8_t, kBlkHeadBytes> b{};
   put_reaction(b.data(), h);
   put_f32(&b[blk::ANISOT], h.anisot);
-  put_i32(&b[blk::MAT], h.mat);
-  put_i32(&b[blk::MT], h.mt);
+  put_mat_mt(&b[blk::MAT], h);
   put_i32(&b[blk::ITHR], h.ithr);
   put_i32(&b[blk::ICOV], h.icov);
   return b;
@@ -84,8 +95,7 @@ std::array<std::uint8_t, kBlkHeadBytes> encode(const BlockHead& h) {
 std::array<std::uint8_t, kRefHeadBytes> encode(const RefHead& r) {
   std::array<std::uint8_t, kRefHeadBytes> b{};
   put_reaction(b.data(), r);
-  put_i32(&b[ref::MAT], r.mat);
-  put_i32(&b[ref::MT], r.mt);
+  put_mat_mt(&b[ref::MAT], r);
   put_f32(&b[ref::COVFLAG], r.covflag);
   return b;
 }
@@ -94,8 +104,7 @@ BlockHead decode_blkhead(std::span<const std::uint8_t> b) {
   BlockHead h;
   get_reaction(b.data(), h);
   h.anisot = get_f32(&b[blk::ANISOT]);
-  h.mat = get_i32(&b[blk::MAT]);
-  h.mt = get_i32(&b[blk::MT]);
+  get_mat_mt(&b[blk::MAT], h);
   h.ithr = get_i32(&b[blk::ITHR]);
   h.icov = get_i32(&b[blk::ICOV]);
   return h;
@@ -104,8 +113,7 @@ BlockHead decode_blkhead(std::span<const std::uint8_t> b) {
 RefHead decode_refhead(std::span<const std::uint8_t> b) {
   RefHead r;
   get_reaction(b.data(), r);
-  r.mat = get_i32(&b[ref::MAT]);
-  r.mt = get_i32(&b[ref::MT]);
+  get_mat_mt(&b[ref::MAT], r);
   r.covflag = get_f32(&b[ref::COVFLAG]);
   return r;
 }
