@@ -1,6 +1,7 @@
 #include "common/scratch_records.h"
 
 #include <bit>
+#include <string_view>
 
 namespace common::scratch {
 
@@ -12,7 +13,7 @@ class Packer {
   explicit Packer(std::size_t size) { b_.reserve(size); }
   void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
   void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-  void text(const std::string& s, std::size_t width) {
+  void text(std::string_view s, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) {
       b_.push_back(static_cast<std::uint8_t>(i < s.size() ? s[i] : ' '));
     }
@@ -51,6 +52,27 @@ class Unpacker {
   std::size_t at_ = 0;
 };
 
+// The fields SC1HEAD and SC4REQ share, in the order both records hold them:
+// DETSIZ(1), DETSIZ(2), COVNAM, COVTHC(1), COVTHC(2), ANISOT.
+template <class Record>
+void pack_geometry(Packer& p, const Record& r) {
+  p.f32(r.DETSIZ[0]);
+  p.f32(r.DETSIZ[1]);
+  p.text(r.COVNAM, 2);
+  p.f32(r.COVTHC[0]);
+  p.f32(r.COVTHC[1]);
+  p.f32(r.ANISOT);
+}
+template <class Record>
+void unpack_geometry(Unpacker& u, Record& r) {
+  r.DETSIZ[0] = u.f32();
+  r.DETSIZ[1] = u.f32();
+  r.COVNAM = u.text(2);
+  r.COVTHC[0] = u.f32();
+  r.COVTHC[1] = u.f32();
+  r.ANISOT = u.f32();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode(const SC1HEAD& h) {
@@ -58,12 +80,7 @@ std::vector<std::uint8_t> encode(const SC1HEAD& h) {
   p.text(h.NAME, 8);
   p.i32(h.MAT);
   p.i32(h.MT);
-  p.f32(h.DETSIZ[0]);
-  p.f32(h.DETSIZ[1]);
-  p.text(h.COVNAM, 2);
-  p.f32(h.COVTHC[0]);
-  p.f32(h.COVTHC[1]);
-  p.f32(h.ANISOT);
+  pack_geometry(p, h);
   p.i32(h.JFIRST);
   return p.done();
 }
@@ -81,12 +98,7 @@ std::vector<std::uint8_t> encode(const SC4REQ& r) {
   Packer p(kSc4ReqBytes);
   p.i32(r.IREQ);
   p.text(r.NAME, 8);
-  p.f32(r.DETSIZ[0]);
-  p.f32(r.DETSIZ[1]);
-  p.text(r.COVNAM, 2);
-  p.f32(r.COVTHC[0]);
-  p.f32(r.COVTHC[1]);
-  p.f32(r.ANISOT);
+  pack_geometry(p, r);
   return p.done();
 }
 
@@ -103,12 +115,7 @@ bool decode(std::span<const std::uint8_t> rec, SC1HEAD& h) {
   h.NAME = u.text(8);
   h.MAT = u.i32();
   h.MT = u.i32();
-  h.DETSIZ[0] = u.f32();
-  h.DETSIZ[1] = u.f32();
-  h.COVNAM = u.text(2);
-  h.COVTHC[0] = u.f32();
-  h.COVTHC[1] = u.f32();
-  h.ANISOT = u.f32();
+  unpack_geometry(u, h);
   h.JFIRST = u.i32();
   return true;
 }
@@ -128,12 +135,7 @@ bool decode(std::span<const std::uint8_t> rec, SC4REQ& r) {
   Unpacker u(rec);
   r.IREQ = u.i32();
   r.NAME = u.text(8);
-  r.DETSIZ[0] = u.f32();
-  r.DETSIZ[1] = u.f32();
-  r.COVNAM = u.text(2);
-  r.COVTHC[0] = u.f32();
-  r.COVTHC[1] = u.f32();
-  r.ANISOT = u.f32();
+  unpack_geometry(u, r);
   return true;
 }
 
@@ -143,6 +145,19 @@ bool decode(std::span<const std::uint8_t> rec, SC4SIZE& s) {
   s.N = u.i32();
   s.NCOL = u.i32();
   return true;
+}
+
+bool decode_exact(std::span<const std::uint8_t> rec, SC1HEAD& h) {
+  return rec.size() == kSc1HeadBytes && decode(rec, h);
+}
+bool decode_exact(std::span<const std::uint8_t> rec, SC2SECT& s) {
+  return rec.size() == kSc2SectBytes && decode(rec, s);
+}
+bool decode_exact(std::span<const std::uint8_t> rec, SC4REQ& r) {
+  return rec.size() == kSc4ReqBytes && decode(rec, r);
+}
+bool decode_exact(std::span<const std::uint8_t> rec, SC4SIZE& s) {
+  return rec.size() == kSc4SizeBytes && decode(rec, s);
 }
 
 std::vector<std::uint8_t> encode_reals(std::span<const float> values) {
@@ -156,6 +171,10 @@ bool decode_reals(std::span<const std::uint8_t> rec, std::span<float> values) {
   Unpacker u(rec);
   for (float& v : values) v = u.f32();
   return true;
+}
+
+bool decode_reals_exact(std::span<const std::uint8_t> rec, std::span<float> values) {
+  return rec.size() == 4 * values.size() && decode_reals(rec, values);
 }
 
 std::vector<std::uint8_t> encode_sc1group(std::int32_t ITHR, std::span<const float> sigu) {

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed_text.h"
 #include "common/sand_grid.h"
 
 namespace common::scratch {
@@ -44,12 +45,12 @@ inline constexpr std::size_t kSc4SizeBytes = 8;
 using common::kSandGroups;
 
 struct SC1HEAD {
-  std::string NAME = std::string(8, ' ');  // 8 characters
+  Name8 NAME = Name8::of("");
   std::int32_t MAT = 0;
   std::int32_t MT = 0;
   std::array<float, 2> DETSIZ{};             // atom/barn, cm
-  std::string COVNAM = std::string(2, ' ');  // 2 characters; blanks: no cover
-  std::array<float, 2> COVTHC{};             // atom/barn, cm
+  Cov2 COVNAM = Cov2::of("");     // blanks: no cover
+  std::array<float, 2> COVTHC{};  // atom/barn, cm
   float ANISOT = 0.0f;
   std::int32_t JFIRST = 1;  // first fine group of the SC1FINE values
 };
@@ -59,13 +60,14 @@ struct SC2SECT {
   std::int32_t MAT = 0;
   std::int32_t MF = 0;
   std::int32_t MT = 0;
+  friend bool operator==(const SC2SECT&, const SC2SECT&) = default;
 };
 
 struct SC4REQ {
   std::int32_t IREQ = 0;  // index of the request in the request list
-  std::string NAME = std::string(8, ' ');
+  Name8 NAME = Name8::of("");
   std::array<float, 2> DETSIZ{};
-  std::string COVNAM = std::string(2, ' ');
+  Cov2 COVNAM = Cov2::of("");
   std::array<float, 2> COVTHC{};
   float ANISOT = 0.0f;
 };
@@ -85,11 +87,20 @@ bool decode(std::span<const std::uint8_t> rec, SC2SECT& s);
 bool decode(std::span<const std::uint8_t> rec, SC4REQ& r);
 bool decode(std::span<const std::uint8_t> rec, SC4SIZE& s);
 
+// KELO takes a record back only when it has exactly the length of its fields
+// (the lister above reads what it can of any record); false otherwise.
+bool decode_exact(std::span<const std::uint8_t> rec, SC1HEAD& h);
+bool decode_exact(std::span<const std::uint8_t> rec, SC2SECT& s);
+bool decode_exact(std::span<const std::uint8_t> rec, SC4REQ& r);
+bool decode_exact(std::span<const std::uint8_t> rec, SC4SIZE& s);
+
 // The records of 32-bit reals: SC1FINE, SC4GRID, SC4ROW.
 std::vector<std::uint8_t> encode_reals(std::span<const float> values);
 // Fills all of values from the record's leading bytes; false when the record
 // holds fewer values.
 bool decode_reals(std::span<const std::uint8_t> rec, std::span<float> values);
+// The same for a record of exactly values.size() reals.
+bool decode_reals_exact(std::span<const std::uint8_t> rec, std::span<float> values);
 
 // SC1GROUP: ITHR, then the group values.
 std::vector<std::uint8_t> encode_sc1group(std::int32_t ITHR, std::span<const float> sigu);

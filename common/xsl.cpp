@@ -38,30 +38,55 @@ std::string get_text(const std::uint8_t* p, std::size_t width) {
   return std::string(reinterpret_cast<const char*>(p), width);
 }
 
-// BLKHEAD byte offsets.
-namespace blk {
+// Byte offsets of the reaction that opens both headers.
+namespace id {
 constexpr std::size_t NAME = 0, DETSIZ1 = 8, DETSIZ2 = 12, COVNAM = 16, COVTHC1 = 18,
-                      COVTHC2 = 22, ANISOT = 26, MAT = 30, MT = 34, ITHR = 38, ICOV = 42;
+                      COVTHC2 = 22, END = 26;
 }
-// REFHEAD byte offsets.
+// BLKHEAD byte offsets after the reaction.
+namespace blk {
+constexpr std::size_t ANISOT = id::END, MAT = 30, ITHR = 38, ICOV = 42;
+}
+// REFHEAD byte offsets after the reaction.
 namespace ref {
-constexpr std::size_t NAME = 0, DETSIZ1 = 8, DETSIZ2 = 12, COVNAM = 16, COVTHC1 = 18,
-                      COVTHC2 = 22, MAT = 26, MT = 30, COVFLAG = 34;
+constexpr std::size_t MAT = id::END, COVFLAG = 34;
+}
+
+void put_reaction(std::uint8_t* b, const ReactionId& r) {
+  put_text(&b[id::NAME], r.name, 8);
+  put_f32(&b[id::DETSIZ1], r.detsiz[0]);
+  put_f32(&b[id::DETSIZ2], r.detsiz[1]);
+  put_text(&b[id::COVNAM], r.covnam, 2);
+  put_f32(&b[id::COVTHC1], r.covthc[0]);
+  put_f32(&b[id::COVTHC2], r.covthc[1]);
+}
+
+void get_reaction(const std::uint8_t* b, ReactionId& r) {
+  r.name = get_text(&b[id::NAME], 8);
+  r.detsiz = {get_f32(&b[id::DETSIZ1]), get_f32(&b[id::DETSIZ2])};
+  r.covnam = get_text(&b[id::COVNAM], 2);
+  r.covthc = {get_f32(&b[id::COVTHC1]), get_f32(&b[id::COVTHC2])};
+}
+
+// MAT and MT, which both headers hold one after the other.
+template <class Head>
+void put_mat_mt(std::uint8_t* p, const Head& h) {
+  put_i32(p, h.mat);
+  put_i32(p + 4, h.mt);
+}
+template <class Head>
+void get_mat_mt(const std::uint8_t* p, Head& h) {
+  h.mat = get_i32(p);
+  h.mt = get_i32(p + 4);
 }
 
 }  // namespace
 
 std::array<std::uint8_t, kBlkHeadBytes> encode(const BlockHead& h) {
   std::array<std::uint8_t, kBlkHeadBytes> b{};
-  put_text(&b[blk::NAME], h.name, 8);
-  put_f32(&b[blk::DETSIZ1], h.detsiz[0]);
-  put_f32(&b[blk::DETSIZ2], h.detsiz[1]);
-  put_text(&b[blk::COVNAM], h.covnam, 2);
-  put_f32(&b[blk::COVTHC1], h.covthc[0]);
-  put_f32(&b[blk::COVTHC2], h.covthc[1]);
+  put_reaction(b.data(), h);
   put_f32(&b[blk::ANISOT], h.anisot);
-  put_i32(&b[blk::MAT], h.mat);
-  put_i32(&b[blk::MT], h.mt);
+  put_mat_mt(&b[blk::MAT], h);
   put_i32(&b[blk::ITHR], h.ithr);
   put_i32(&b[blk::ICOV], h.icov);
   return b;
@@ -69,27 +94,17 @@ std::array<std::uint8_t, kBlkHeadBytes> encode(const BlockHead& h) {
 
 std::array<std::uint8_t, kRefHeadBytes> encode(const RefHead& r) {
   std::array<std::uint8_t, kRefHeadBytes> b{};
-  put_text(&b[ref::NAME], r.name, 8);
-  put_f32(&b[ref::DETSIZ1], r.detsiz[0]);
-  put_f32(&b[ref::DETSIZ2], r.detsiz[1]);
-  put_text(&b[ref::COVNAM], r.covnam, 2);
-  put_f32(&b[ref::COVTHC1], r.covthc[0]);
-  put_f32(&b[ref::COVTHC2], r.covthc[1]);
-  put_i32(&b[ref::MAT], r.mat);
-  put_i32(&b[ref::MT], r.mt);
+  put_reaction(b.data(), r);
+  put_mat_mt(&b[ref::MAT], r);
   put_f32(&b[ref::COVFLAG], r.covflag);
   return b;
 }
 
 BlockHead decode_blkhead(std::span<const std::uint8_t> b) {
   BlockHead h;
-  h.name = get_text(&b[blk::NAME], 8);
-  h.detsiz = {get_f32(&b[blk::DETSIZ1]), get_f32(&b[blk::DETSIZ2])};
-  h.covnam = get_text(&b[blk::COVNAM], 2);
-  h.covthc = {get_f32(&b[blk::COVTHC1]), get_f32(&b[blk::COVTHC2])};
+  get_reaction(b.data(), h);
   h.anisot = get_f32(&b[blk::ANISOT]);
-  h.mat = get_i32(&b[blk::MAT]);
-  h.mt = get_i32(&b[blk::MT]);
+  get_mat_mt(&b[blk::MAT], h);
   h.ithr = get_i32(&b[blk::ITHR]);
   h.icov = get_i32(&b[blk::ICOV]);
   return h;
@@ -97,12 +112,8 @@ BlockHead decode_blkhead(std::span<const std::uint8_t> b) {
 
 RefHead decode_refhead(std::span<const std::uint8_t> b) {
   RefHead r;
-  r.name = get_text(&b[ref::NAME], 8);
-  r.detsiz = {get_f32(&b[ref::DETSIZ1]), get_f32(&b[ref::DETSIZ2])};
-  r.covnam = get_text(&b[ref::COVNAM], 2);
-  r.covthc = {get_f32(&b[ref::COVTHC1]), get_f32(&b[ref::COVTHC2])};
-  r.mat = get_i32(&b[ref::MAT]);
-  r.mt = get_i32(&b[ref::MT]);
+  get_reaction(b.data(), r);
+  get_mat_mt(&b[ref::MAT], r);
   r.covflag = get_f32(&b[ref::COVFLAG]);
   return r;
 }

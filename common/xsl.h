@@ -51,25 +51,29 @@ struct Head4 {
 // at least two). Empty when the record can belong to the file.
 std::string head4_damage(const Head4& h, std::int64_t records);
 
-// Block header BLKHEAD. Texts are held blank-padded at their widths.
-struct BlockHead {
+// The reaction an entry is made for: the detector's name and geometry and
+// its cover's. A block header and the referred-block header open with it; the
+// library preparation identifies its requests and its cache entries by it too.
+// Texts are held blank-padded at their widths.
+struct ReactionId {
   std::string name = std::string(8, ' ');    // NAME, 8 characters
   std::array<float, 2> detsiz{};             // DETSIZ: atom/barn, cm
   std::string covnam = std::string(2, ' ');  // COVNAM, 2 characters; blanks: no cover
   std::array<float, 2> covthc{};             // COVTHC: atom/barn, cm
-  float anisot = 100.0f;                     // ANISOT, %
-  std::int32_t mat = 0;                      // MAT; -1 for a pseudo-detector
-  std::int32_t mt = 0;                       // MT; -1 for a pseudo-detector
-  std::int32_t ithr = 1;                     // ITHR: first stored group; NG + 1 for none
-  std::int32_t icov = 0;                     // ICOV: block kind 0, 1 or 2
+  friend bool operator==(const ReactionId&, const ReactionId&) = default;
+};
+
+// Block header BLKHEAD.
+struct BlockHead : ReactionId {
+  float anisot = 100.0f;  // ANISOT, %
+  std::int32_t mat = 0;   // MAT; -1 for a pseudo-detector
+  std::int32_t mt = 0;    // MT; -1 for a pseudo-detector
+  std::int32_t ithr = 1;  // ITHR: first stored group; NG + 1 for none
+  std::int32_t icov = 0;  // ICOV: block kind 0, 1 or 2
 };
 
 // Second record of a kind-2 block: the referred reaction.
-struct RefHead {
-  std::string name = std::string(8, ' ');
-  std::array<float, 2> detsiz{};
-  std::string covnam = std::string(2, ' ');
-  std::array<float, 2> covthc{};
+struct RefHead : ReactionId {
   std::int32_t mat = 0;
   std::int32_t mt = 0;
   float covflag = 1.0f;  // COVFLAG: 1.0 = covariance rows follow

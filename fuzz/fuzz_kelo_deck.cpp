@@ -18,8 +18,9 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/scratch_records.h"
 #include "libprep/deck_reader.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/tests/kelodeck_support.h"
 #include "fuzz_support.h"
 
@@ -28,7 +29,7 @@ namespace {
 struct Stores {
   kelo::RequestList rl;
   kelo::DeckData d;
-  std::array<float, kelo::kMaxUserGroups + 1> egrp{};
+  std::array<float, kelo::kMaxGroups + 1> egrp{};
   std::array<float, kelo::kSandGroups> wsp{};
 };
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     units.open_tape(kelo::kUnitMaster, "MASTER.DAT");
     units.open_seq(kelo::kUnitSc2, "KELO.SC2", io::Status::Scratch);
     io::SeqUnit& sc2 = units.seq(kelo::kUnitSc2);
-    for (const auto& s : index) sc2.write(kelo::encode_sc2(s));
+    for (const auto& s : index) sc2.write(common::scratch::encode(s));
     sc2.endfile();
     sc2.rewind();
     units.open_text(kelo::kUnitDeck, "TEST.DAT", io::Status::Old);

@@ -15,7 +15,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "libprep/detxs.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -39,9 +39,9 @@ void read_section(Fine& f, std::int32_t mode, std::int32_t r, std::int32_t mat, 
   rl.val.MT[0] = mt;
   rl.val.IPOS[0] = {r, -1, r};
   rl.val.ANISOT[0] = 100.0f;
-  std::int32_t iz = 0, ia = 0, jfirst = -7, ier = 0;
+  std::int32_t iz = 0, ia = 0, jfirst = -7;
   f.sd.XSF.fill(-1.0f);
-  kelo::READXS3(f.job, mode, 0, iz, ia, jfirst, ier);
+  const int ier = kelo::READXS3(f.job, mode, 0, iz, ia, jfirst).value();
   FUZZ_CHECK(ier == 0 || ier == 31);
   if (ier == 0) {
     FUZZ_CHECK(jfirst >= 1 && jfirst <= kelo::kSandPoints + 1);

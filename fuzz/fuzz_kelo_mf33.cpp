@@ -19,10 +19,11 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
-#include "libprep/cov_module.h"
-#include "libprep/dialog.h"
+#include "common/scratch_records.h"
+#include "libprep/directory.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
+#include "libprep/mf33_reader.h"
 #include "libprep/progress.h"
 #include "libprep/sc1_cache.h"
 #include "fuzz_support.h"
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     units.open_tape(kelo::kUnitMaster, "MASTER.DAT");
     io::SeqUnit& sc2 = units.seq(kelo::kUnitSc2);
     kelo::scan_sections(units.tape(kelo::kUnitMaster),
-                        [&](const kelo::SC2SECT& s) { sc2.write(kelo::encode_sc2(s)); });
+                        [&](const kelo::SC2SECT& s) { sc2.write(common::scratch::encode(s)); });
     sc2.endfile();
     sc2.rewind();
 
@@ -138,14 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.COVNAM = kelo::Cov2::of("");
     h.JFIRST = 1;
     io::SeqUnit& sc1 = units.seq(kelo::kUnitSc1);
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     kelo::write_sc1fine(sc1, std::vector<float>(640, 1.0f), 1);
     kelo::write_sc1group(sc1, 1, std::vector<float>(static_cast<std::size_t>(a->ug->NG), 0.0f),
                          a->ug->NG);
 
     const std::int32_t idbg = (c & 1) ? kelo::kUnitList : kelo::kUnitNull;
-    std::int32_t ithr = a->ug->NG + 1, icov = 0, ier = 0;
-    a->cov->COVSECT(idbg, 1, rec, ithr, icov, ier);
+    std::int32_t ithr = a->ug->NG + 1, icov = 0;
+    const int ier = a->cov->COVSECT(idbg, 1, rec, ithr, icov).value();
     FUZZ_CHECK(ier == 0 || (ier >= 51 && ier <= 54));
   } catch (const io::IoFailure&) {
     // A tape that cannot be read ends the run.

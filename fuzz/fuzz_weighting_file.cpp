@@ -16,6 +16,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/tests/kelo_support.h"
 #include "fuzz_support.h"
 

@@ -10,13 +10,13 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "libprep/cov_module.h"
+#include "libprep/mf33_reader.h"
+#include "libprep/positions.h"
 
 namespace kelo {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // NINT of a coefficient; one that no integer holds is kept far outside the
 // accepted range (it prints as asterisks).
@@ -27,8 +27,9 @@ std::int32_t coefficient(float v) {
 
 }  // namespace
 
-void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, std::int32_t ITHR,
-              std::int32_t NG, std::int32_t& IERR) {
+common::ErrorLevel CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug,
+                            std::int32_t ITHR, std::int32_t NG) {
+  common::ErrorLevel IERR;
   ITHR = std::max(ITHR, 1);
   const std::int32_t NN = NG - ITHR + 1;
   const std::string DIM = NN <= 9    ? layout::format1("(\"(\",I1,\"*\",I1,\")    \")", NN, NN)
@@ -42,10 +43,10 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, s
   std::array<float, kMaxGroups> SD{};
   bool zero = false;
   for (std::int32_t K = ITHR; K <= NG; ++K) {
-    SD[at(K - 1)] = std::sqrt(std::fabs(ug.gcov(K, K)));
+    SD[at(K - 1)] = std::sqrt(std::fabs(ug.GCOV(K, K)));
     if (SD[at(K - 1)] == 0.0f) zero = true;
   }
-  if (zero) IERR = std::max(IERR, 33);
+  if (zero) IERR |= common::ErrorLevel(33);
 
   bool bad = false;
   std::vector<std::int32_t> C;
@@ -56,7 +57,7 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, s
     for (std::int32_t J = ITHR; J <= I; ++J) {
       const float sj = SD[at(J - 1)];
       std::int32_t c = 0;
-      if (si != 0.0f && sj != 0.0f) c = coefficient(100.0f * ug.gcov(I, J) / (si * sj));
+      if (si != 0.0f && sj != 0.0f) c = coefficient(100.0f * ug.GCOV(I, J) / (si * sj));
       if (c < -100 || c > 100) bad = true;
       C.push_back(c);
     }
@@ -78,8 +79,9 @@ void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, s
                   "(//\" ??? 34 ??? BAD COVARIANCE INFORMATION IN FILE MF=33\"//\" THE "
                   "CORRELATION COEFFICIENTS OUT OF RANGE -100...+100\",\" HAVE NO MEANING.\")");
     log.ERRREC(34);
-    IERR = std::max(IERR, 34);
+    IERR |= common::ErrorLevel(34);
   }
+  return IERR;
 }
 
 }  // namespace kelo

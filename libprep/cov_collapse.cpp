@@ -10,17 +10,14 @@
 
 #include "common/io/io.h"
 #include "common/xsl.h"
-#include "libprep/cov_module.h"
-#include "libprep/dialog.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
+#include "libprep/kelodims.h"
+#include "libprep/mf33_reader.h"
+#include "libprep/positions.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {
-
-namespace {
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
-}  // namespace
 
 void CovCollapse::form_response(std::int32_t IDX, std::int32_t& ITHR, ResLimits& IRES) {
   FineGroupJob& f = job_.fine;
@@ -126,10 +123,7 @@ void CovCollapse::CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1
   const common::xsl::BlockHead h =
       request_blkhead(f.rl, IDX1, f.rl.val.MAT[i1], f.rl.val.MT[i1], ITHR, 2);
   common::xsl::RefHead ref;
-  ref.name = h2.name;
-  ref.detsiz = h2.detsiz;
-  ref.covnam = h2.covnam;
-  ref.covthc = h2.covthc;
+  static_cast<common::xsl::ReactionId&>(ref) = h2;
   ref.mat = h2.mat;
   ref.mt = h2.mt;
   ref.covflag = 1.0f;
@@ -137,7 +131,7 @@ void CovCollapse::CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1
   if (ITHR <= NG) {
     rows.reserve(at(NG - ITHR + 1) * at(NG - ITHR + 1));
     for (std::int32_t k1 = ITHR; k1 <= NG; ++k1)
-      for (std::int32_t k2 = ITHR; k2 <= NG; ++k2) rows.push_back(ug.gcov(k1, k2));
+      for (std::int32_t k2 = ITHR; k2 <= NG; ++k2) rows.push_back(ug.GCOV(k1, k2));
   }
   xsl.append_block(h, ref, rows);
 }
@@ -201,7 +195,7 @@ void CovCollapse::collapse(std::int32_t KS, std::int32_t O, std::int32_t LB, std
       const std::size_t g2 = at(K2 - 1);
       const double c2 = colresp[g2];
       if (c2 == 0.0) continue;
-      float& G = ug.gcov(K1, K2);
+      float& G = ug.GCOV(K1, K2);
       for (std::int32_t a = 0; a < rows_.count[g1]; ++a) {
         const std::int32_t k = rows_.interval[g1][at(a)];
         const double S1 = rows_.share[g1][at(a)];
@@ -212,10 +206,10 @@ void CovCollapse::collapse(std::int32_t KS, std::int32_t O, std::int32_t LB, std
           if (LB == 8) {
             if (l != k || !(cols_.width[g2][at(b)] > 0.0f)) continue;
             const float dk = cw.ECOV[at(k)] - cw.ECOV[at(k - 1)];
-            S2 = S2 + static_cast<double>(cw.cwork(k, k)) * S3 * static_cast<double>(dk) /
+            S2 = S2 + static_cast<double>(cw.CWORK(k, k)) * S3 * static_cast<double>(dk) /
                           static_cast<double>(cols_.width[g2][at(b)]);
           } else {
-            S2 = S2 + static_cast<double>(cw.cwork(k, l)) * S3;
+            S2 = S2 + static_cast<double>(cw.CWORK(k, l)) * S3;
           }
         }
         const double T = S1 * S2 / (r1 * c2);

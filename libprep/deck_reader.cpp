@@ -13,7 +13,7 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 
 namespace kelo {
 
@@ -160,7 +160,7 @@ bool is_block(const std::string& key3) { return key3 == "STD" || key3 == "MIX" |
 
 common::ErrorLevel READDECK(DeckJob& job, std::int32_t ILOG, std::int32_t ND, std::int32_t NG,
                             std::int32_t NG1, DeckData& d,
-                            std::array<float, kMaxUserGroups + 1>& EGRP, std::string& WSPTTL,
+                            std::array<float, kMaxGroups + 1>& EGRP, std::string& WSPTTL,
                             std::array<float, kSandGroups>& WSP, bool& LBUO, std::int32_t IUSE,
                             const WspDialog& WSPDLG) {
   DeckReader r(job, ILOG, IUSE);

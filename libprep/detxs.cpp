@@ -1,6 +1,7 @@
 // The fine-group cross sections of a request, level by level, with the
 // scratch cache that keeps each level once.
 #include "libprep/detxs.h"
+#include "libprep/positions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace kelo {
 namespace {
 
 using common::kPageBreak;
-
-std::size_t at(std::int32_t j) { return static_cast<std::size_t>(j - 1); }
 
 // The identification block that opens every refusal of an MF=3 section.
 void write_request_ident(layout::Sink& out, const RequestList& rl, std::int32_t idx) {
@@ -74,7 +73,7 @@ void append_entry(FineGroupJob& job, SC1HEAD head, std::int32_t jf) {
   }
   sc1.backspace();  // over the end mark
   head.JFIRST = jf;
-  sc1.write(encode_sc1head(head));
+  sc1.write(common::scratch::encode(head));
   write_sc1fine(sc1, job.sd.XSF, jf);
   std::int32_t ithr = 0;
   COLLAPSE(job.sd, job.ug, sc1, job.units.text(kUnitList), false, jf, ithr, 0);
@@ -115,8 +114,8 @@ std::int32_t mass_number(io::TapeUnit& tape, std::int32_t r) {
 
 }  // namespace
 
-void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_t& IZ,
-             std::int32_t& IA, std::int32_t& JFIRST, std::int32_t& IER) {
+common::ErrorLevel READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_t& IZ,
+                           std::int32_t& IA, std::int32_t& JFIRST) {
   const auto i = static_cast<std::size_t>(IDX);
   const RequestList& rl = job.rl;
   std::int32_t matx, mtx, r;
@@ -135,17 +134,16 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
     write_request_ident(out, rl, IDX);
     layout::write(out, what, matx, mtx, extra...);
     job.log.ERRREC(31);
-    IER = 31;
+    return common::ErrorLevel(31);
   };
   if (r < 1) {  // no record: the section is not in the master library
-    refuse("(/\" ??? 31 ??? FILE MF=3 IS LACKING, MAT =\",I5,\" MT =\",I3)");
-    return;
+    return refuse("(/\" ??? 31 ??? FILE MF=3 IS LACKING, MAT =\",I5,\" MT =\",I3)");
   }
   IZ = matx / 100;
   io::TapeUnit& tape = job.units.tape(kUnitMaster);
   auto unreadable = [&](std::int64_t rec) {
-    refuse("(/\" ??? 31 ??? FILE MF=3 CANNOT BE READ, MAT =\",I5,\" MT =\",I3,\" RECORD\",I8)",
-           rec);
+    return refuse(
+        "(/\" ??? 31 ??? FILE MF=3 CANNOT BE READ, MAT =\",I5,\" MT =\",I3,\" RECORD\",I8)", rec);
   };
   IA = 0;
   if (MODE != 1) {
@@ -156,11 +154,10 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
   std::int32_t np = 0;
   if (!read_master(tape, r + 1, "(55X,I11)", np)) return unreadable(r + 1);
   if (np > kSandPoints) {
-    refuse(
+    return refuse(
         "(/\" ??? 31 ??? FILE MF=3 HAS MORE POINTS THAN THE SAND II GRID, MAT =\",I5,"
         "\" MT =\",I3,\" NP =\",I6)",
         np);
-    return;
   }
   if (np < 0) return unreadable(r + 1);
   const std::int32_t jfirst = kSandPoints + 1 - np;
@@ -177,10 +174,11 @@ void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_
       ok = read_master(tape, rec, "(6F11.0)", f[0], f[1]);
     if (!ok) return unreadable(rec);
     for (std::int32_t m = 0; m < n; ++m)
-      job.sd.XSF[at(k + m)] = f[static_cast<std::size_t>(2 * m + 1)];
+      job.sd.XSF[from1(k + m)] = f[static_cast<std::size_t>(2 * m + 1)];
   }
-  for (std::int32_t j = 1; j < std::min(jfirst, kSandPoints + 1); ++j) job.sd.XSF[at(j)] = 0.0f;
+  for (std::int32_t j = 1; j < std::min(jfirst, kSandPoints + 1); ++j) job.sd.XSF[from1(j)] = 0.0f;
   JFIRST = jfirst;
+  return {};
 }
 
 bool STEPRESP(FineGroupJob& job, std::int32_t IDX, std::int32_t& JFIRST) {
@@ -192,18 +190,18 @@ bool STEPRESP(FineGroupJob& job, std::int32_t IDX, std::int32_t& JFIRST) {
   float f = 1.0f;
   for (;;) {
     const std::int32_t mid = (lo + hi) / 2;
-    if (std::fabs(eb[at(mid)] / e - 1.0f) <= 0.001f) {
+    if (std::fabs(eb[from1(mid)] / e - 1.0f) <= 0.001f) {
       lo = mid;
       hi = mid + 1;
       f = 1.0f;
       break;
     }
-    if (eb[at(mid)] > e)
+    if (eb[from1(mid)] > e)
       hi = mid;
     else
       lo = mid;
     if (hi - lo <= 1) {
-      f = (eb[at(hi)] - e) / (eb[at(hi)] - eb[at(lo)]);
+      f = (eb[from1(hi)] - e) / (eb[from1(hi)] - eb[from1(lo)]);
       break;
     }
   }
@@ -211,18 +209,18 @@ bool STEPRESP(FineGroupJob& job, std::int32_t IDX, std::int32_t& JFIRST) {
   const bool below = sign == '<';
   for (std::int32_t j = 1; j <= kSandGroups; ++j) {
     if (j < lo)
-      x[at(j)] = below ? 1.0f : 0.0f;
+      x[from1(j)] = below ? 1.0f : 0.0f;
     else if (j == lo)
-      x[at(j)] = below ? 1.0f - f : f;
+      x[from1(j)] = below ? 1.0f - f : f;
     else
-      x[at(j)] = below ? 0.0f : 1.0f;
+      x[from1(j)] = below ? 0.0f : 1.0f;
   }
-  x[at(kSandPoints)] = 0.0f;
+  x[from1(kSandPoints)] = 0.0f;
   JFIRST = below ? 1 : lo;
   return true;
 }
 
-void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_t& IERR) {
+common::ErrorLevel DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ) {
   const RequestList& rl = job.rl;
   const auto i = static_cast<std::size_t>(IREQ);
   SANDDATA& sd = job.sd;
@@ -247,46 +245,44 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
     if (FINDDONE(sc1, rl, IPASS, IREQ, level, true) > 0) continue;
     std::int32_t jf = 1;
     if (level == 0) {
-      std::int32_t ier = 0, z = 0, a = 0;
+      common::ErrorLevel ier;
+      std::int32_t z = 0, a = 0;
       if (IPASS == 1 || rl.val.MAT[i] >= 0) {
-        READXS3(job, IPASS, IREQ, z, a, jf, ier);
-        if (ier == 0 && IPASS != 1) {
+        ier = READXS3(job, IPASS, IREQ, z, a, jf);
+        if (ier == common::ErrorLevel() && IPASS != 1) {
           ia = a;
           have_ia = true;
         }
       } else if (!STEPRESP(job, IREQ, jf)) {
         // A pseudo-detector whose energy cannot be read has no response.
-        READXS3(job, IPASS, IREQ, z, a, jf, ier);
-        if (ier == 0) ier = 31;
+        ier = READXS3(job, IPASS, IREQ, z, a, jf);
+        if (ier == common::ErrorLevel()) ier = common::ErrorLevel(31);
       }
-      if (ier >= 31) {
-        IERR = std::max(IERR, 31);
-        return;
+      if (ier.at_least(31)) {
+        return common::ErrorLevel(31);
       }
     } else if (level == 1 && IPASS == 1) {
       jf = fetch(job, 1, IREQ, 0, sd.XSF);
       if (jf == 0) {
         write_missing_shield(job, IREQ);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
       const float s = std::fabs(rl.val.COVTHC[i][0]);
       const float cut = 88.7f / s;
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
-        float& x = sd.XSF[at(j)];
+        float& x = sd.XSF[from1(j)];
         x = x > cut ? 0.0f : std::exp(-x * s);
       }
-      while (jf <= kSandGroups && sd.XSF[at(jf)] == 0.0f) ++jf;
+      while (jf <= kSandGroups && sd.XSF[from1(jf)] == 0.0f) ++jf;
     } else if (level == 1) {
       jf = fetch(job, IPASS, IREQ, 0, sd.XSF);
       if (jf == 0) {
         write_missing_shield(job, IREQ);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
       const double s = std::fabs(rl.val.DETSIZ[i][0]);
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
-        float& v = sd.XSF[at(j)];
+        float& v = sd.XSF[from1(j)];
         const double x = static_cast<double>(v) * s;
         const double f = x == 0.0 ? 1.0 : (1.0 - std::exp(-x)) / x;
         const double p = static_cast<double>(v) * f;
@@ -311,17 +307,16 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
       const std::int32_t jfs = jfc == 0 ? 0 : fetch(job, IPASS, IREQ, 1, sd.SIGF);
       if (jfc == 0 || jfs == 0) {
         write_missing_shield(job, IREQ);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
       jf = std::max(jfc, jfs);
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
-        const double p = static_cast<double>(sd.XSF[at(j)]) * static_cast<double>(sd.SIGF[at(j)]);
+        const double p = static_cast<double>(sd.XSF[from1(j)]) * static_cast<double>(sd.SIGF[from1(j)]);
         if (p < 1.0e-38) {
-          sd.XSF[at(j)] = 0.0f;
+          sd.XSF[from1(j)] = 0.0f;
           if (j == jf) ++jf;
         } else {
-          sd.XSF[at(j)] = static_cast<float>(p);
+          sd.XSF[from1(j)] = static_cast<float>(p);
         }
       }
     }
@@ -334,15 +329,14 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
     // is not cached, so that no near-twin takes it up.
     if (IPASS >= 2 && (level == 0 || level == last)) {
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
-        if (std::isfinite(sd.WSP[at(j)] * sd.XSF[at(j)])) continue;
+        if (std::isfinite(sd.WSP[from1(j)] * sd.XSF[from1(j)])) continue;
         write_request_ident(job.units.text(kUnitList), rl, IREQ);
         layout::write(job.units.text(kUnitList),
                       "(/\" ??? 31 ??? THE WEIGHTED CROSS SECTION EXCEEDS THE REAL RANGE, MAT =\",I5,"
                       "\" MT =\",I3,\" FINE GROUP\",I4)",
                       matno, mtno, j);
         job.log.ERRREC(31);
-        IERR = std::max(IERR, 31);
-        return;
+        return common::ErrorLevel(31);
       }
     }
     const SC1HEAD head = entry_head(rl, IPASS, IREQ, level);
@@ -357,6 +351,7 @@ void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_
              head.NAME, head.DETSIZ, head.COVNAM, head.COVTHC);
     }
   }
+  return {};
 }
 
 void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::int32_t IDX,
@@ -376,12 +371,12 @@ void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::in
     return;
   }
   read_sc1fine(sc1, x, J0);
-  for (std::int32_t j = 1; j < J0 && j <= kSandGroups; ++j) sd.SIGF[at(j)] = 0.0f;
+  for (std::int32_t j = 1; j < J0 && j <= kSandGroups; ++j) sd.SIGF[from1(j)] = 0.0f;
   float total = 0.0f;
   for (std::int32_t j = J0; j <= kSandGroups; ++j) {
-    float& s = sd.SIGF[at(j)];
-    const float w = sd.WSP[at(j)];
-    const float width = sd.EB[at(j + 1)] - sd.EB[at(j)];
+    float& s = sd.SIGF[from1(j)];
+    const float w = sd.WSP[from1(j)];
+    const float width = sd.EB[from1(j + 1)] - sd.EB[from1(j)];
     if (j < jlo || j > jhi) {
       s = 0.0f;
       continue;
@@ -389,12 +384,12 @@ void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::in
     if (j == jlo && j == jhi)
       s = w;
     else if (j == jlo)
-      s = (sd.EB[at(j + 1)] - ELO) / width * w;
+      s = (sd.EB[from1(j + 1)] - ELO) / width * w;
     else if (j == jhi)
-      s = (EHI - sd.EB[at(j)]) / width * w;
+      s = (EHI - sd.EB[from1(j)]) / width * w;
     else
       s = w;
-    s = x[at(j)] * s;
+    s = x[from1(j)] * s;
     total = total + s;
   }
   if (total == 0.0f) {
@@ -408,13 +403,13 @@ void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::in
   auto limits = [&](auto zero) {
     using Acc = decltype(zero);
     Acc tot = zero;
-    for (std::int32_t j = J0; j <= kSandGroups; ++j) tot = tot + static_cast<Acc>(sd.SIGF[at(j)]);
+    for (std::int32_t j = J0; j <= kSandGroups; ++j) tot = tot + static_cast<Acc>(sd.SIGF[from1(j)]);
     constexpr std::array<float, 5> frac = {0.01f, 0.05f, 0.5f, 0.95f, 0.99f};
     std::array<Acc, 5> lev{};
     for (std::size_t k = 0; k < 5; ++k) lev[k] = tot * static_cast<Acc>(frac[k]);
     Acc sum = zero;
     for (std::int32_t j = J0; j <= kSandGroups; ++j) {
-      const Acc s = static_cast<Acc>(sd.SIGF[at(j)]);
+      const Acc s = static_cast<Acc>(sd.SIGF[from1(j)]);
       for (std::size_t k = 0; k < 5; ++k) {
         // The crossing is judged on the exact sum.
         if (sum <= lev[k] &&
@@ -443,7 +438,7 @@ void PRLIMIT(const SANDDATA& sd, layout::Sink& listing,
     layout::write(listing,
                   "(\" THE\",I3,\" % RESPONSE LIMIT LIES BETWEEN THE ENERGIES\",1P,E10.3,\" AND\","
                   "1P,E10.3,\" eV\")",
-                  PCTLEV[k], sd.EB[at(j)], sd.EB[at(j + 1)]);
+                  PCTLEV[k], sd.EB[from1(j)], sd.EB[from1(j + 1)]);
   }
 }
 
@@ -493,11 +488,11 @@ void PRSAND(layout::Sink& listing, const SANDDATA& sd, std::span<const float> V,
   }
   if (JFIRST != 1)
     layout::write(listing, "(\" THRESHOLD ENERGY:\",1P,E10.3,\" eV\")",
-                  sd.EB[at(std::clamp(JFIRST, 1, kSandPoints))]);
+                  sd.EB[from1(std::clamp(JFIRST, 1, kSandPoints))]);
   for (std::int32_t i = std::max(JFIRST, 1); i <= N; i += 12) {
     const std::int32_t last = std::min(i + 11, N);
     layout::write(listing, "(I5,\":  \",1P,12E10.3)", i,
-                  V.subspan(at(i), static_cast<std::size_t>(last - i + 1)));
+                  V.subspan(from1(i), static_cast<std::size_t>(last - i + 1)));
   }
 }
 

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "libprep/dialog.h"
+#include "common/error_level.h"
 #include "libprep/group_collapse.h"
+#include "libprep/kelodims.h"
 #include "libprep/requests.h"
 #include "libprep/sanddata.h"
 #include "libprep/sc1_cache.h"
@@ -38,22 +39,22 @@ struct FineGroupJob {
   common::ErrorLog& log;  // the job's error log (code 31 is counted here)
 };
 
-// The units used (the unit table of libprep/dialog.h): kUnitMaster (3, the
+// The units used (the unit table of libprep/kelodims.h): kUnitMaster (3, the
 // ENDF-6 master library), kUnitList (6, the listing), kUnitSc1 (9, KELO.SC1).
 
 // Makes the missing levels of request IREQ for pass IPASS (1 covers, 2 and 3
-// detectors). IERR (0 on entry) is raised to 31 when data are lacking: the
-// caller then skips the request.
-void DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ, std::int32_t& IERR);
+// detectors). Returns the level 31 when data are lacking (the message
+// written, the code counted): the caller then skips the request.
+common::ErrorLevel DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IREQ);
 
 // Reads the MF=3 section of request IDX into XSF(JFIRST..641): MODE 1 the
 // cover element's MT 1 section (IPOS(3,IDX)), any other MODE the request's own
 // (IPOS(1,IDX)). IZ = material number / 100, IA = mass number (0 for a cover),
-// JFIRST = 642 - NP. IER = 31 (message written, code counted) when the
-// section is lacking, has more than 641 points, or cannot be read as laid
-// out; XSF below JFIRST is cleared.
-void READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_t& IZ,
-             std::int32_t& IA, std::int32_t& JFIRST, std::int32_t& IER);
+// JFIRST = 642 - NP. Returns the level 31 (message written, code counted)
+// when the section is lacking, has more than 641 points, or cannot be read as
+// laid out; XSF below JFIRST is cleared.
+common::ErrorLevel READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX,
+                           std::int32_t& IZ, std::int32_t& IA, std::int32_t& JFIRST);
 
 // The step response of pseudo-detector IDX into XSF(1..640) and its first
 // group. False (XSF untouched) when the energy in the name is not a number.

@@ -2,6 +2,7 @@
 // listing, the scratch files, the deck's head, the user's library and the
 // master library's directory; and the weighting-spectrum file dialog.
 #include "libprep/dialog.h"
+#include "libprep/directory.h"
 
 #include <cctype>
 #include <string>
@@ -99,15 +100,16 @@ std::string other_name(io::Units& u, std::string_view name) {
   return typed;
 }
 
-// The missing-file dialogue: the file named is not there; the user types
-// another name (a blank answer asks again). True with name replaced when the
-// typed file exists; otherwise the failure 41 is written, counted and ier set.
-bool missing_file(io::Units& u, common::ErrorLog& log, std::string& name, common::ErrorLevel& ier) {
+// The file named, or when it is not there the missing-file dialogue: the
+// user types another name (a blank answer asks again), which replaces name.
+// When the typed file is not there either, the failure 41 is written,
+// counted and its level returned.
+common::ErrorLevel find_file(io::Units& u, common::ErrorLog& log, std::string& name) {
+  if (file_exists(u, name)) return {};
   const std::string typed = other_name(u, name);
   name = typed;
-  if (file_exists(u, name)) return true;
-  ier |= log.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
-  return false;
+  if (file_exists(u, name)) return {};
+  return log.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
 }
 
 // A direct-access open that the dialog reports as its own failure 44.
@@ -120,30 +122,61 @@ bool open_library(io::Units& u, std::string_view name, int lrecl, io::Status sta
 JobDialog::JobDialog(io::Units& units, common::ErrorLog& log) : units_(units), log_(log) {}
 
 common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
-  io::Units& u = units_;
-  common::ErrorLevel ier;
   res.LDISK = false;
   res.IDBG = kUnitNull;
+  std::string base;
+  common::ErrorLevel ier = open_master(base);
+  if (ier.at_least(1)) return ier;
+  ier = find_deck();
+  if (ier.at_least(1)) return ier;
+  ier = choose_library();
+  if (ier.at_least(1)) return ier;
+  res.LUPD = lupd_;
+  ier = choose_listing(res);
+  if (ier.at_least(1)) return ier;
+  open_scratch_files();
+  ier = read_deck_head(res, NG);
+  if (ier.at_least(1)) return ier;
+  if (lupd_) {
+    ier = check_update_groups(NG);
+    if (ier.at_least(1)) return ier;
+  }
+  ier = open_library_for_writing(res);
+  if (ier.at_least(1)) return ier;
+  open_directory(base, res);
+  return ier;
+}
 
-  // The master library.
+// The master library: its base name (typed, trimmed) into base, the tape
+// opened on unit 3.
+common::ErrorLevel JobDialog::open_master(std::string& base) {
+  io::Units& u = units_;
   int lbase = 0;
-  const std::string base =
-      common::trimmed(common::ask_task(screen(u), keyboard(u), kMasterPrompt, kAnswerLen, lbase));
+  base = common::trimmed(common::ask_task(screen(u), keyboard(u), kMasterPrompt, kAnswerLen, lbase));
   master_name_ = with_ext(base, ".DAT");
-  if (!file_exists(u, master_name_) && !missing_file(u, log_, master_name_, ier)) return ier;
+  const common::ErrorLevel ier = find_file(u, log_, master_name_);
+  if (ier.at_least(1)) return ier;
   u.open_tape(kUnitMaster, master_name_);
+  return {};
+}
 
-  // The task and its deck.
+// The task and its deck.
+common::ErrorLevel JobDialog::find_deck() {
+  io::Units& u = units_;
   task_ = common::ask_task(screen(u), keyboard(u), kTaskPrompt, kAnswerLen, ltask_);
   deck_name_ = with_ext(task_, ".DAT");
-  if (!file_exists(u, deck_name_) && !missing_file(u, log_, deck_name_, ier)) return ier;
+  return find_file(u, log_, deck_name_);
+}
 
-  // The user's library.
+// The user's library: when taskname.XSL is there, whether it is replaced
+// (D), updated (U) or kept while a new one takes a typed name (N).
+common::ErrorLevel JobDialog::choose_library() {
+  io::Units& u = units_;
   xsl_name_ = with_ext(task_, ".XSL");
   lupd_ = false;
   if (file_exists(u, xsl_name_)) {
     if (!open_library(u, xsl_name_, 1, io::Status::Old)) {
-      return ier |= log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
+      return log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
     }
     layout::write(screen(u), kExistsInDirectory, xsl_name_);
     bool settled = false;
@@ -157,7 +190,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
           // refuses it is the failure 44 now, not at the first write.
           u.close(kUnitXsl, true);
           if (!open_library(u, xsl_name_, 1, io::Status::Replace)) {
-            return ier |= log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
+            return log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
           }
           settled = true;
           break;
@@ -172,7 +205,7 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
             typed = answer(u);
           } while (blank(typed));
           if (file_exists(u, typed)) {
-            return ier |= log_.raise(kErrNameExists, screen(u), kAlreadyExists, common::trimmed(typed));
+            return log_.raise(kErrNameExists, screen(u), kAlreadyExists, common::trimmed(typed));
           }
           u.close(kUnitXsl, true);  // the old library stays as it is
           xsl_name_ = typed;
@@ -184,9 +217,13 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
       }
     }
   }
-  res.LUPD = lupd_;
+  return {};
+}
 
-  // The listing.
+// The listing: on paper (P), in a disk file (D) or on the screen (S), and
+// for P and D whether the debugging output is wanted.
+common::ErrorLevel JobDialog::choose_listing(DialogResults& res) {
+  io::Units& u = units_;
   bool listed = false;
   while (!listed) {
     layout::write(screen(u), kListingQuestion);
@@ -232,8 +269,8 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
                 if (blank(typed)) {
                   again = true;
                 } else if (file_exists(u, typed)) {
-                  return ier |=
-                         log_.raise(kErrNameExists, screen(u), kAlreadyExists, common::trimmed(typed));
+                  return log_.raise(kErrNameExists, screen(u), kAlreadyExists,
+                                    common::trimmed(typed));
                 } else {
                   u.open_text(kUnitList, typed, io::Status::Replace);
                   opened = true;
@@ -252,8 +289,12 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
       listed = true;
     }
   }
+  return {};
+}
 
-  // The scratch files, the null device and the deck.
+// The scratch files, the null device and the deck.
+void JobDialog::open_scratch_files() {
+  io::Units& u = units_;
   layout::write(screen(u), kScratchPrompt);
   scratch_base_ = common::trimmed(answer(u)) + "KELO";
   u.open_seq(kUnitSc1, scratch_base_ + ".SC1", io::Status::New);
@@ -262,47 +303,61 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
   u.open_seq(kUnitSc4, scratch_base_ + ".SC4", io::Status::New);
   u.open_null(kUnitNull);
   u.open_text(kUnitDeck, deck_name_, io::Status::Old);
+}
 
-  // The deck's title and size record.
+// The deck's title and size record.
+common::ErrorLevel JobDialog::read_deck_head(DialogResults& res, std::int32_t& NG) {
+  io::Units& u = units_;
   common::DECKUNIT(u, false, kUnitDeck, iuse_);
   std::string line;
   if (!u.text(iuse_).next_line(line)) {
-    return ier |= log_.raise(kErrDeckRead, screen(u), kDeckRead);
+    return log_.raise(kErrDeckRead, screen(u), kDeckRead);
   }
   res.TITLE = common::pad(line, 80);
   if (layout::read_free(u.text(iuse_), res.ND, NG) != layout::FreeStatus::Ok) {
-    return ier |= log_.raise(kErrDeckRead, screen(u), kDeckRead);
+    return log_.raise(kErrDeckRead, screen(u), kDeckRead);
   }
   res.LRECL = common::xsl::LRECL(NG);
+  return {};
+}
 
-  // An updated library must have the deck's group count.
-  if (lupd_) {
-    io::DirectUnit& lib = u.direct(kUnitXsl);
-    std::string head;
-    for (int r = 1; r <= 3; ++r) {
-      std::uint8_t b = 0;
-      lib.read(r, std::span<std::uint8_t>(&b, 1));
-      head += static_cast<char>(b);
-    }
-    std::int32_t NGOLD = 0;
-    if (!layout::read(head, "(I3)", layout::Blanks::Null, NGOLD)) {
-      lib.fail("READ OF RECORDS 1 TO 3: NO GROUP COUNT (I3)");
-    }
-    u.close(kUnitXsl, true);
-    if (NG != NGOLD) {
-      return ier |= log_.raise(kErrGroupCount, screen(u), kGroupCount, NG, NGOLD);
-    }
+// An updated library must have the deck's group count.
+common::ErrorLevel JobDialog::check_update_groups(std::int32_t NG) {
+  io::Units& u = units_;
+  io::DirectUnit& lib = u.direct(kUnitXsl);
+  std::string head;
+  for (int r = 1; r <= 3; ++r) {
+    std::uint8_t b = 0;
+    lib.read(r, std::span<std::uint8_t>(&b, 1));
+    head += static_cast<char>(b);
   }
-  // An updated library is written in place, a block at a time. A new one
-  // (no file, answer D or a new name) is written beside its name and takes
-  // it at the end of the run, if the run wrote it: until then an old library
-  // stays as it was, and a run that ends before its first write leaves no
-  // file behind.
+  std::int32_t NGOLD = 0;
+  if (!layout::read(head, "(I3)", layout::Blanks::Null, NGOLD)) {
+    lib.fail("READ OF RECORDS 1 TO 3: NO GROUP COUNT (I3)");
+  }
+  u.close(kUnitXsl, true);
+  if (NG != NGOLD) {
+    return log_.raise(kErrGroupCount, screen(u), kGroupCount, NG, NGOLD);
+  }
+  return {};
+}
+
+// An updated library is written in place, a block at a time. A new one
+// (no file, answer D or a new name) is written beside its name and takes
+// it at the end of the run, if the run wrote it: until then an old library
+// stays as it was, and a run that ends before its first write leaves no
+// file behind.
+common::ErrorLevel JobDialog::open_library_for_writing(const DialogResults& res) {
+  io::Units& u = units_;
   if (!open_library(u, xsl_name_, res.LRECL, lupd_ ? io::Status::Old : io::Status::Replace)) {
-    return ier |= log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
+    return log_.raise(kErrFileOpen, screen(u), kLibraryOpen, xsl_name_);
   }
+  return {};
+}
 
-  // The master library's directory, and its copy in KELO.SC2.
+// The master library's directory, and its copy in KELO.SC2.
+void JobDialog::open_directory(const std::string& base, DialogResults& res) {
+  io::Units& u = units_;
   const std::string fcd = base + ".FCD";
   const std::string dir = base + ".DIR";
   if (file_exists(u, fcd)) {
@@ -322,7 +377,6 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
   }
   res.LDIR = ldir_;
   COPYDIR(u.text(kUnitDir), u.seq(kUnitSc2));
-  return ier;
 }
 
 common::ErrorLevel JobDialog::WSPDLG(std::string& WSPTTL, std::array<float, kSandGroups>& WSP,

@@ -1,6 +1,5 @@
-// The job dialog of KELO, the unit table of the program, and the directory
-// of the ENDF-6 master library (base.DIR / base.FCD, the scratch copy
-// KELO.SC2 and the section lookup FINDSECT).
+// The job dialog of KELO. The unit numbers it opens stand in kelodims.h, the
+// master library's directory it builds or copies in directory.h.
 //
 // The dialog asks on the console (unit 0) and reads the answers from the
 // keyboard (unit 5); the caller connects both before JOBDIALOG. When it
@@ -13,19 +12,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "common/error_level.h"
+#include "libprep/kelodims.h"
 #include "libprep/sanddata.h"
 
 namespace io {
 class Units;
-class TapeUnit;
-class TextUnit;
-class SeqUnit;
 }  // namespace io
 
 namespace common {
@@ -33,23 +27,6 @@ class ErrorLog;
 }  // namespace common
 
 namespace kelo {
-
-// ---------------------------------------------------------------------------
-// Unit table of KELO
-
-inline constexpr int kUnitScreen = 0;    // console screen: prompts, progress screen
-inline constexpr int kUnitDir = 2;       // base.FCD or base.DIR (text)
-inline constexpr int kUnitMaster = 3;    // MASTERLIB, the ENDF-6 tape (direct access by line)
-inline constexpr int kUnitXsl = 4;       // taskname.XSL (direct access, LRECL bytes)
-inline constexpr int kUnitKeyboard = 5;  // keyboard: the answers
-inline constexpr int kUnitList = 6;      // the listing: PRN, taskname.PRN or typed; screen for S
-inline constexpr int kUnitWsp = 7;       // taskname.WSP, taskname.BUO or typed (WSPDLG)
-inline constexpr int kUnitDeck = 8;      // taskname.DAT or typed
-inline constexpr int kUnitSc1 = 9;       // scratch KELO.SC1 (sequential records)
-inline constexpr int kUnitSc2 = 10;      // scratch KELO.SC2: the directory (SC2SECT)
-inline constexpr int kUnitSc3 = 11;      // scratch KELO.SC3: DECKCOPY (text)
-inline constexpr int kUnitSc4 = 12;      // scratch KELO.SC4 (sequential records)
-inline constexpr int kUnitNull = 13;     // null device NUL: debugging output not wanted
 
 // Length of a typed answer, and of a name built from it with an extension.
 inline constexpr std::size_t kAnswerLen = 80;
@@ -110,6 +87,18 @@ class JobDialog {
   const std::string& scratch_base() const { return scratch_base_; }
 
  private:
+  // The steps of JOBDIALOG, in the order it takes them. A step that fails
+  // returns the failure's level, the message written and the code counted.
+  common::ErrorLevel open_master(std::string& base);
+  common::ErrorLevel find_deck();
+  common::ErrorLevel choose_library();
+  common::ErrorLevel choose_listing(DialogResults& res);
+  void open_scratch_files();
+  common::ErrorLevel read_deck_head(DialogResults& res, std::int32_t& NG);
+  common::ErrorLevel check_update_groups(std::int32_t NG);
+  common::ErrorLevel open_library_for_writing(const DialogResults& res);
+  void open_directory(const std::string& base, DialogResults& res);
+
   io::Units& units_;
   common::ErrorLog& log_;
   std::string task_ = std::string(kAnswerLen, ' ');
@@ -123,72 +112,5 @@ class JobDialog {
   std::string dir_name_;
   std::string scratch_base_ = "KELO";
 };
-
-// ---------------------------------------------------------------------------
-// The master-library directory
-
-// Layout of a DIRLINE of base.DIR / base.FCD: first record of the section,
-// MAT, MF, MT.
-inline constexpr std::string_view kDirLineLayout = "(I6,I5,I3,I4)";
-
-// SC2SECT: one record of KELO.SC2 per DIRLINE, in the same order: four
-// 32-bit little-endian integers (16 bytes).
-struct SC2SECT {
-  std::int32_t IREC = 0;  // record number of the section's first line in MASTERLIB
-  std::int32_t MAT = 0;
-  std::int32_t MF = 0;
-  std::int32_t MT = 0;
-  friend bool operator==(const SC2SECT&, const SC2SECT&) = default;
-};
-inline constexpr std::size_t kSc2Bytes = 16;
-
-std::array<std::uint8_t, kSc2Bytes> encode_sc2(const SC2SECT& s);
-// False when the record is not 16 bytes long.
-bool decode_sc2(std::span<const std::uint8_t> bytes, SC2SECT& s);
-// Reads the next SC2SECT record of KELO.SC2 (the request-list routines scan
-// the file with it); false at the end of the file. A record of another size
-// raises io::IoFailure.
-bool read_sc2sect(io::SeqUnit& sc2, SC2SECT& s);
-
-// MAT, MF, MT of a master-library line, columns 67-70, 71-72 and 73-75,
-// blanks read as zeros. False when a field is not an integer.
-struct SectKey {
-  std::int32_t MAT = 0;
-  std::int32_t MF = 0;
-  std::int32_t MT = 0;
-  friend bool operator==(const SectKey&, const SectKey&) = default;
-};
-bool section_key(std::string_view line, SectKey& key);
-
-// Scans records 2, 3, ... of the tape up to the first record with a negative
-// MAT or the end of the file and calls emit(SC2SECT) for the first record of
-// every section (MT not 0): a record starts a section when its triple differs
-// from the record before it (record 1, the tape identification, is not
-// read). Returns the number of sections. A record whose MAT/MF/MT columns do
-// not read as integers raises io::IoFailure.
-std::int32_t scan_sections(io::TapeUnit& tape, const std::function<void(const SC2SECT&)>& emit);
-
-// The directory build: scans the tape on unit 3 and writes one DIRLINE per
-// section to the text unit 2 (a new file), then ends and rewinds unit 2.
-// Returns the number of lines.
-std::int32_t BUILDDIR(io::TapeUnit& tape, io::TextUnit& dir);
-
-// The directory build of a job: builds the directory file `name` from the
-// tape on unit 3 and leaves unit 2 open on it, at its start. The lines are
-// written to a temporary file in the same folder, which takes the name only
-// when it is complete; a build that fails (an unreadable record, a write
-// that fails) deletes it and passes the failure on, so that no directory
-// file is left that a later run would take for complete.
-void build_directory(io::Units& units, const std::string& name);
-
-// Reads every DIRLINE of the directory unit to its end and writes each as an
-// SC2SECT record to KELO.SC2, then ends KELO.SC2 after its last record and
-// rewinds it. Returns the number of records.
-std::int32_t COPYDIR(io::TextUnit& dir, io::SeqUnit& sc2);
-
-// The record in MASTERLIB of the first line of section (MAT, MF, MT), or -1.
-// Rewinds KELO.SC2 (unit 10) and reads it in order, stopping as soon as the
-// sought key is smaller than the record's (the directory is ascending).
-std::int32_t FINDSECT(io::Units& units, std::int32_t MAT, std::int32_t MF, std::int32_t MT);
 
 }  // namespace kelo

@@ -13,11 +13,10 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 
 namespace kelo {
 
-static_assert(kSc2Bytes == common::scratch::kSc2SectBytes);
 
 namespace {
 
@@ -51,28 +50,10 @@ bool int_field(const char* p, std::size_t w, std::int32_t& v) {
 
 }  // namespace
 
-// The byte layout of the record is kept with the other scratch records, where
-// the scratch-file lister reads it too.
-std::array<std::uint8_t, kSc2Bytes> encode_sc2(const SC2SECT& s) {
-  const std::vector<std::uint8_t> v =
-      common::scratch::encode(common::scratch::SC2SECT{s.IREC, s.MAT, s.MF, s.MT});
-  std::array<std::uint8_t, kSc2Bytes> b{};
-  std::copy_n(v.begin(), std::min(v.size(), b.size()), b.begin());
-  return b;
-}
-
-bool decode_sc2(std::span<const std::uint8_t> bytes, SC2SECT& s) {
-  if (bytes.size() != kSc2Bytes) return false;
-  common::scratch::SC2SECT r;
-  if (!common::scratch::decode(bytes, r)) return false;
-  s = SC2SECT{r.IREC, r.MAT, r.MF, r.MT};
-  return true;
-}
-
 bool read_sc2sect(io::SeqUnit& sc2, SC2SECT& s) {
   std::vector<std::uint8_t> rec;
   if (!sc2.read(rec)) return false;
-  if (!decode_sc2(rec, s)) {
+  if (!common::scratch::decode_exact(rec, s)) {
     sc2.fail("READ OF A DIRECTORY RECORD OF " + std::to_string(rec.size()) +
              " BYTES (16 EXPECTED)");
   }
@@ -171,7 +152,7 @@ std::int32_t COPYDIR(io::TextUnit& dir, io::SeqUnit& sc2) {
     if (!layout::read(line, kDirLineLayout, layout::Blanks::Zero, s.IREC, s.MAT, s.MF, s.MT)) {
       dir.fail("READ OF DIRECTORY LINE " + std::to_string(n + 1) + ": NOT (I6,I5,I3,I4)");
     }
-    const auto rec = encode_sc2(s);
+    const auto rec = common::scratch::encode(s);
     sc2.write(rec);
     ++n;
   }

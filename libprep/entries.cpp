@@ -12,7 +12,7 @@
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 #include "libprep/group_collapse.h"
 #include "libprep/sc1_cache.h"
 
@@ -72,8 +72,8 @@ bool CROSSFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::in
     const BlockHead h = xsl.read_blkhead(r);
     if (h.icov == 2 && block_matches(h, rl, IROW)) {
       const common::xsl::RefHead ref = xsl.read_refhead(r + 1);
-      if (ref.name == col.name && ref.detsiz == col.detsiz && ref.covnam == col.covnam &&
-          ref.covthc == col.covthc && ref.mat == col.mat && ref.mt == col.mt) {
+      const common::xsl::ReactionId& referred = ref;
+      if (referred == col && ref.mat == col.mat && ref.mt == col.mt) {
         return true;
       }
     }
@@ -137,10 +137,7 @@ BlockHead request_blkhead(const RequestList& rl, std::int32_t IREQ, std::int32_t
                           std::int32_t MT, std::int32_t ITHR, std::int32_t ICOV) {
   const auto i = static_cast<std::size_t>(IREQ);
   BlockHead h;
-  h.name = rl.nam.NAME[i].str();
-  h.detsiz = rl.val.DETSIZ[i];
-  h.covnam = rl.nam.COVNAM[i].str();
-  h.covthc = rl.val.COVTHC[i];
+  static_cast<common::xsl::ReactionId&>(h) = reaction(rl, IREQ);
   h.anisot = rl.val.ANISOT[i];
   h.mat = MAT;
   h.mt = MT;
@@ -160,7 +157,7 @@ void write_entry_heading(layout::Sink& out, const RequestList& rl, std::int32_t 
                 rl.val.ANISOT[i]);
 }
 
-void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32_t& J0,
+void XSENTRY(FineGroupJob& job, float EMIN, float EMAX, std::int32_t IREQ, std::int32_t& J0,
              std::int32_t& ITHR) {
   io::TextUnit& out = job.units.text(kUnitList);
   USERGRP& ug = job.ug;
@@ -177,7 +174,7 @@ void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32
   const std::int32_t mode =
       !by_name && job.rl.val.MAT[i] > 0 && FINDDONE(sc1, job.rl, 2, IREQ, 2, true) > 0 ? 2 : 3;
   std::array<std::int32_t, kResLimits> IRES{};
-  RESPLIM(job, cw.EMIN, cw.EMAX, mode, IREQ, J0, IRES);
+  RESPLIM(job, EMIN, EMAX, mode, IREQ, J0, IRES);
 
   layout::write(out, "(\" \")");
   write_entry_heading(out, job.rl, IREQ);

@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "common/xsl.h"
-#include "libprep/covariance.h"
 #include "libprep/detxs.h"
 #include "libprep/requests.h"
 
@@ -62,13 +61,13 @@ common::xsl::BlockHead request_blkhead(const RequestList& rl, std::int32_t IREQ,
 void write_entry_heading(layout::Sink& out, const RequestList& rl, std::int32_t IREQ);
 
 // XSENTRY: the response of request IREQ's cached level-2 cross section in
-// the range EMIN .. EMAX of cw, its limits and its group cross sections on
+// the range EMIN .. EMAX (eV), its limits and its group cross sections on
 // the listing, and one appended block of kind 0. The level-2 entry is sought
 // by NAME, and for a request of a material without one under its name by
 // MAT and MT (the key under which pass 2 shares levels). J0: the first fine
 // group of the cached values; ITHR: the threshold group written (NG + 1 when
 // every group is zero).
-void XSENTRY(FineGroupJob& job, const COVWORK& cw, std::int32_t IREQ, std::int32_t& J0,
+void XSENTRY(FineGroupJob& job, float EMIN, float EMAX, std::int32_t IREQ, std::int32_t& J0,
              std::int32_t& ITHR);
 
 // LIBLIST: lists the library on unit 4 (NG groups) on the listing (unit 6).

@@ -10,7 +10,7 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 
 namespace kelo {
 

@@ -14,6 +14,7 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/scratch_records.h"
 #include "common/text.h"
 #include "common/xsl.h"
 #include "libprep/deck_reader.h"
@@ -21,6 +22,7 @@
 #include "libprep/dialog.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
+#include "libprep/positions.h"
 #include "libprep/progress.h"
 #include "libprep/request_list.h"
 #include "libprep/sanddata.h"
@@ -30,7 +32,6 @@ namespace kelo {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 bool same_cover(const RequestList& rl, int j, int k) {
   return rl.nam.COVNAM[at(j)] == rl.nam.COVNAM[at(k)] &&
@@ -159,7 +160,7 @@ class KeloJob {
   }
   void plain_entry(std::int32_t ireq) {
     std::int32_t j0 = 0, ithr = 0;
-    XSENTRY(fine_, a_->cw, ireq, j0, ithr);
+    XSENTRY(fine_, a_->cw.EMIN, a_->cw.EMAX, ireq, j0, ithr);
   }
   io::TextUnit& listing() { return units_.text(kUnitList); }
   std::int32_t NG() const { return a_->ug.NG; }
@@ -257,7 +258,7 @@ void KeloJob::prepare() {
   if (res_.LPRT) progress_.PROGMAP(0, 0, 0, res_.TITLE);
 
   // 8: the passes.
-  if (res_.LUPD && cov_->READY()) plan_completion();
+  if (res_.LUPD && cov_) plan_completion();
   for (std::int32_t ipass = 1; ipass <= kPasses; ++ipass) {
     for (std::int32_t ireq = 1; ireq <= a_->rl.val.NREQ; ++ireq) request_steps(ipass, ireq);
   }
@@ -307,12 +308,11 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
   ENTRYFIND(units_, rl, NG(), ireq, fresh, irecf);
   if (!fresh && !redo(ireq)) return;
 
-  std::int32_t ierr = 0;
   if (needxs) {
     progress_.PROGMAP(ipass, ireq, 1, " ");
-    DETXS(fine_, ipass, ireq, ierr);
-    IER |= common::ErrorLevel(ierr);
-    if (ierr > 0) {
+    const common::ErrorLevel ierr = DETXS(fine_, ipass, ireq);
+    IER |= ierr;
+    if (ierr.at_least(1)) {
       progress_.failed(ipass, ireq);
       return;
     }
@@ -344,9 +344,9 @@ void KeloJob::request_steps(std::int32_t ipass, std::int32_t ireq) {
     progress_.without_covariance(ipass, ireq);
     return;
   }
-  if (!cov_->READY()) {
-    // Until the MF=33 reader is linked in, a request with covariance data
-    // gets the plain entry that a request without any gets (without the
+  if (!cov_) {
+    // A job without covariance processing gives a request with covariance
+    // data the plain entry that a request without any gets (without the
     // lacking-MF=33 message).
     plain_entry(ireq);
     progress_.without_covariance(ipass, ireq);
@@ -426,23 +426,21 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
   cov_->NCREFS(ireq, n);
   n = std::clamp(n, 0, kMaxNcref);
   for (std::int32_t k = n; k >= 1; --k) {
-    std::int32_t ierr = 0;
     // A standard named by an LTY=1 list counts within the list's energies.
     cw.LIMIT = a_->ncref[at(k - 1)].LIMIT;
-    cov_->COVSECT(idbg, 0, a_->ncref[at(k - 1)].IREC, ithr, icov, ierr);
+    const common::ErrorLevel ierr = cov_->COVSECT(idbg, 0, a_->ncref[at(k - 1)].IREC, ithr, icov);
     cw.LIMIT = ELIMIT{};
-    IER |= common::ErrorLevel(ierr);
-    if (ierr > 0) {
+    IER |= ierr;
+    if (ierr.at_least(1)) {
       progress_.failed(ipass, ireq);
       return;
     }
   }
 
   // 4: the request's own section.
-  std::int32_t ierr = 0;
-  cov_->COVSECT(idbg, ireq, p, ithr, icov, ierr);
-  IER |= common::ErrorLevel(ierr);
-  if (ierr > 0) {
+  const common::ErrorLevel ierr = cov_->COVSECT(idbg, ireq, p, ithr, icov);
+  IER |= ierr;
+  if (ierr.at_least(1)) {
     progress_.failed(ipass, ireq);
     return;
   }
@@ -461,13 +459,13 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
     // their mean (formed in 64 bits) before the rows are written.
     for (std::int32_t r = ithr; r <= ng; ++r) {
       for (std::int32_t c = r + 1; c <= ng; ++c) {
-        const double mean = (double{ug.gcov(r, c)} + double{ug.gcov(c, r)}) / 2.0;
-        ug.gcov(r, c) = static_cast<float>(mean);
-        ug.gcov(c, r) = static_cast<float>(mean);
+        const double mean = (double{ug.GCOV(r, c)} + double{ug.GCOV(c, r)}) / 2.0;
+        ug.GCOV(r, c) = static_cast<float>(mean);
+        ug.GCOV(c, r) = static_cast<float>(mean);
       }
     }
     for (std::int32_t r = ithr; r <= ng; ++r) {
-      for (std::int32_t c = ithr; c <= ng; ++c) a_->rows[nrows++] = ug.gcov(r, c);
+      for (std::int32_t c = ithr; c <= ng; ++c) a_->rows[nrows++] = ug.GCOV(r, c);
     }
   }
   // A request that an update completes has its own block already.
@@ -479,9 +477,7 @@ void KeloJob::covariance_steps(std::int32_t ipass, std::int32_t ireq, std::int32
   }
 
   // 7: the correlation listing; its codes change nothing.
-  ierr = 0;
-  cov_->CORRLIST(ithr, ng, ierr);
-  IER |= common::ErrorLevel(ierr);
+  IER |= cov_->CORRLIST(ithr, ng);
 
   // 8: the cross-covariance entries of the blocks the section left in
   // KELO.SC4.
@@ -501,9 +497,9 @@ void KeloJob::cross_covariance_entries(std::int32_t ireq) {
   auto bad = [&sc4](const char* what) { sc4.fail(std::string("READ OF ") + what); };
   auto sign = [](float v) { return v >= 0.0f ? '=' : '@'; };
   while (sc4.read(rec)) {
-    SC4REQ r1, r2;
-    if (!decode_sc4req(rec, r1)) bad("SC4REQ");
-    if (!sc4.read(rec) || !decode_sc4req(rec, r2)) bad("SC4REQ");
+    common::scratch::SC4REQ r1, r2;
+    if (!common::scratch::decode_exact(rec, r1)) bad("SC4REQ");
+    if (!sc4.read(rec) || !common::scratch::decode_exact(rec, r2)) bad("SC4REQ");
     if (first) {
       layout::write(dbg, "(//\" CROSS-COVARIANCE MATRIX CALCULATION FOLLOWS FOR:\"/)");
       first = false;
@@ -515,17 +511,18 @@ void KeloJob::cross_covariance_entries(std::int32_t ireq) {
                   r1.COVNAM.view(), r1.COVTHC[0], r1.COVTHC[1], r1.ANISOT, r2.NAME.view(),
                   sign(r2.DETSIZ[0]), std::fabs(r2.DETSIZ[0]), r2.DETSIZ[1], r2.COVNAM.view(),
                   r2.COVTHC[0], r2.COVTHC[1], r2.ANISOT);
-    std::int32_t n1 = 0, n2 = 0;
-    if (!sc4.read(rec) || !decode_sc4size(rec, n1, n2)) bad("SC4SIZE");
+    common::scratch::SC4SIZE size;
+    if (!sc4.read(rec) || !common::scratch::decode_exact(rec, size)) bad("SC4SIZE");
+    const std::int32_t n1 = size.N, n2 = size.NCOL;
     if (n1 < 0 || n2 < 0 || n1 > kCworkMax || n2 > kCworkMax || n1 + n2 + 2 > kEcovMax)
       bad("SC4SIZE (A BLOCK LARGER THAN THE WORK AREAS)");
     if (!sc4.read(rec) ||
-        !decode_reals(rec, std::span<float>(cw.ECOV.data(), static_cast<std::size_t>(n1 + n2 + 2))))
+        !common::scratch::decode_reals_exact(rec, std::span<float>(cw.ECOV.data(), static_cast<std::size_t>(n1 + n2 + 2))))
       bad("SC4GRID");
     for (std::int32_t r = 1; r <= n1; ++r) {
-      if (!sc4.read(rec) || !decode_reals(rec, std::span<float>(row.data(), static_cast<std::size_t>(n2))))
+      if (!sc4.read(rec) || !common::scratch::decode_reals_exact(rec, std::span<float>(row.data(), static_cast<std::size_t>(n2))))
         bad("SC4ROW");
-      for (std::int32_t c = 1; c <= n2; ++c) cw.cwork(r, c) = row[at(c - 1)];
+      for (std::int32_t c = 1; c <= n2; ++c) cw.CWORK(r, c) = row[at(c - 1)];
     }
     // An update that completes the request writes only the blocks that an
     // interrupted run left unmade.

@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-#include "libprep/covariance.h"
+#include "libprep/covariance_steps.h"
 #include "libprep/requests.h"
 
 namespace io {
@@ -52,7 +52,8 @@ void PASSPLAN(io::Units& units, const RequestList& rl, std::int32_t NG, std::int
 int run(const io::System& sys);
 
 // The same job with the covariance module that make returns (the program
-// uses make_covariance_steps).
+// uses make_covariance_steps). A factory that returns no module makes a job
+// without covariance processing: every request gets its plain entry.
 using CovarianceFactory = std::function<std::unique_ptr<CovarianceSteps>(CovarianceJob&)>;
 int run(const io::System& sys, const CovarianceFactory& make);
 

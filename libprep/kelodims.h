@@ -6,6 +6,21 @@
 
 namespace kelo {
 
+// --- the unit table -----------------------------------------------------
+inline constexpr int kUnitScreen = 0;    // console screen: prompts, progress screen
+inline constexpr int kUnitDir = 2;       // base.FCD or base.DIR (text)
+inline constexpr int kUnitMaster = 3;    // MASTERLIB, the ENDF-6 tape (direct access by line)
+inline constexpr int kUnitXsl = 4;       // taskname.XSL (direct access, LRECL bytes)
+inline constexpr int kUnitKeyboard = 5;  // keyboard: the answers
+inline constexpr int kUnitList = 6;      // the listing: PRN, taskname.PRN or typed; screen for S
+inline constexpr int kUnitWsp = 7;       // taskname.WSP, taskname.BUO or typed (WSPDLG)
+inline constexpr int kUnitDeck = 8;      // taskname.DAT or typed
+inline constexpr int kUnitSc1 = 9;       // scratch KELO.SC1 (sequential records)
+inline constexpr int kUnitSc2 = 10;      // scratch KELO.SC2: the directory (SC2SECT)
+inline constexpr int kUnitSc3 = 11;      // scratch KELO.SC3: DECKCOPY (text)
+inline constexpr int kUnitSc4 = 12;      // scratch KELO.SC4 (sequential records)
+inline constexpr int kUnitNull = 13;     // null device NUL: debugging output not wanted
+
 // --- the request list ---------------------------------------------------
 // Requests the list holds (slots 1 .. kMaxReq are requests; slot 0 exists and
 // is never written by the deck reader).

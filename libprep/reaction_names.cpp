@@ -216,14 +216,20 @@ bool PSEUDOEN(const Name8& NAME, char& sign, float& e_ev) {
   return true;
 }
 
-ReqIdent ident(const RequestList& rl, int i) {
+common::xsl::ReactionId reaction(const RequestList& rl, int i) {
   const auto k = static_cast<std::size_t>(i);
+  common::xsl::ReactionId r;
+  r.name = rl.nam.NAME[k].str();
+  r.detsiz = rl.val.DETSIZ[k];
+  r.covnam = rl.nam.COVNAM[k].str();
+  r.covthc = rl.val.COVTHC[k];
+  return r;
+}
+
+ReqIdent ident(const RequestList& rl, int i) {
   ReqIdent id;
-  id.NAME = rl.nam.NAME[k];
-  id.DETSIZ = rl.val.DETSIZ[k];
-  id.COVNAM = rl.nam.COVNAM[k];
-  id.COVTHC = rl.val.COVTHC[k];
-  id.ANISOT = rl.val.ANISOT[k];
+  static_cast<common::xsl::ReactionId&>(id) = reaction(rl, i);
+  id.ANISOT = rl.val.ANISOT[static_cast<std::size_t>(i)];
   return id;
 }
 

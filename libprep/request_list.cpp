@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "common/deck_scanner.h"
 #include "common/detector_record.h"
@@ -12,7 +13,7 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/geometry.h"
 
 namespace kelo {
@@ -28,6 +29,139 @@ enum class Mark { NotCounted, Counted, CountedWithActivity };
 common::ErrorLevel read_error(DeckJob& job) {
   return job.log.raise(45, job.units.text(kUnitList),
                        "(\" ??? 45 ??? DOS ERROR READING THE USER'S INPUT\")");
+}
+
+// Slot i as a detector record starts it: its name, no geometry, no cover,
+// no section found yet, in the work.
+void start_request(RequestList& rl, std::size_t i, std::string_view name) {
+  REQVAL& v = rl.val;
+  REQNAM& n = rl.nam;
+  v.DETSIZ[i] = {0.0f, 0.0f};
+  v.COVTHC[i] = {0.0f, 0.0f};
+  v.ANISOT[i] = 100.0f;
+  v.IPOS[i] = {-1, -1, -1};
+  v.IGNCOD[i] = 0;
+  n.COVNAM[i].assign("  ");
+  n.NAME[i].assign(name);
+}
+
+// The tokens after the name of the detector record in slot i: its activity
+// (into activity, when the record's reaction is counted and kept), the
+// detector's number, the anisotropy, the cover. Returns the level raised: 13
+// for illegal cover data (the tokens go on), 45 for a number token that is no
+// number (the reading stops there).
+common::ErrorLevel take_tokens(DeckJob& job, const common::DetRecord& rec, std::size_t i,
+                               Mark& mark, float* activity) {
+  common::ErrorLevel ier;
+  REQVAL& v = job.rl.val;
+  REQNAM& n = job.rl.nam;
+  layout::Sink& out = job.units.text(kUnitList);
+  for (const common::DetToken& t : rec.tokens) {
+    switch (t.kind) {
+      case common::DetToken::Activity:
+        if (mark != Mark::NotCounted) {
+          if (activity != nullptr) *activity = t.value32;
+          mark = Mark::CountedWithActivity;
+        }
+        break;
+      case common::DetToken::DetValue:
+      case common::DetToken::DetNegValue:
+        v.DETSIZ[i][0] = t.value32;
+        break;
+      case common::DetToken::Anisotropy:
+        v.ANISOT[i] = 100.0f;  // must read as a number, but is not kept
+        break;
+      case common::DetToken::Cover: {
+        n.COVNAM[i].assign(t.cover);
+        std::int32_t mat = 0, mt = 0;
+        RESOLVREQ(job.units, n.COVNAM[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2],
+                  mat, mt);
+        if (t.has_value) v.COVTHC[i][0] = t.value32;
+        break;
+      }
+      case common::DetToken::IllegalCover:
+        ier |= job.log.raise(13, out, "(\" ??? 13 ??? ILLEGAL COVER DATA: \",A)",
+                             common::pad(t.text, kTokenLen));
+        break;
+      case common::DetToken::BadNumber:
+        return ier | read_error(job);
+    }
+  }
+  return ier;
+}
+
+// The count of reactions against the deck's size record: at the section's
+// end keyword a difference is the failure 22 (and the keyword is read again
+// by the next section); the end of the file inside the section is counted
+// as 12 without a message.
+common::ErrorLevel check_reaction_count(DeckJob& job, std::int32_t IUNIT, std::int32_t ND,
+                                        std::int32_t nreac, bool at_keyword) {
+  layout::Sink& out = job.units.text(kUnitList);
+  common::ErrorLevel ier;
+  if (at_keyword) {
+    if (nreac != ND) {
+      ier = job.log.raise(22, out,
+                          "(\" ??? 22 ??? EXPECTED NO OF REACTIONS:\",I4/"
+                          "\"            ACTUAL NO OF REACTIONS:\",I6)",
+                          ND, nreac);
+    }
+    job.units.text(IUNIT).backspace();
+  } else if (nreac != ND) {
+    job.log.ERRREC(12);
+    ier = common::ErrorLevel(12);
+  }
+  return ier;
+}
+
+// The geometry conversion of every request of the list (CONVGEOM), each
+// conversion that changes a request's numbers written on the listing, after
+// a page break before the first.
+common::ErrorLevel convert_geometry(DeckJob& job) {
+  common::ErrorLevel ier;
+  REQVAL& v = job.rl.val;
+  const REQNAM& n = job.rl.nam;
+  layout::Sink& out = job.units.text(kUnitList);
+  bool first_change = true;
+  for (std::int32_t k = 1; k <= v.NREQ; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    float sized = 0.0f, thkd = 0.0f, sizec = 0.0f, thkc = 0.0f;
+    std::int32_t ifail = kGeomOk;
+    ier |= CONVGEOM(job.units, job.log, v.MAT[i], v.MT[i], v.DETSIZ[i], n.COVNAM[i], v.COVTHC[i],
+                    sized, thkd, sizec, thkc, ifail);
+    v.IGNCOD[i] = ifail;
+    const bool det_changed = sized != v.DETSIZ[i][0] || thkd != v.DETSIZ[i][1];
+    const bool cov_changed = sizec != v.COVTHC[i][0] || thkc != v.COVTHC[i][1];
+    if (det_changed || cov_changed) {
+      if (first_change) {
+        layout::write(out, "(A)", kPageBreak);
+        first_change = false;
+      }
+      auto request_line = [&]() {
+        layout::write(out, "(/\" USER'S REQUEST No\",I3,\" NAME = \",A8,\" COVER = \",A2)", k,
+                      n.NAME[i].view(), n.COVNAM[i].view());
+      };
+      if (det_changed) {
+        request_line();
+        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
+                      v.DETSIZ[i][0], v.DETSIZ[i][1]);
+        layout::write(out,
+                      "(5X,A,1P,E23.3,\" atom/barn\"/5X,\" DETECTOR THICKNESS/DIAMETER =\",1P,"
+                      "E10.3,\" cm\")",
+                      std::string_view(" DETECTOR \"SIZE\" ="), sized, thkd);
+      }
+      if (cov_changed) {
+        if (!det_changed) request_line();
+        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
+                      v.COVTHC[i][0], v.COVTHC[i][1]);
+        layout::write(out,
+                      "(5X,A,1P,E13.3,\" atom/barn\"/5X,\" COVER THICKNESS =\",1P,E10.3,\" cm\")",
+                      std::string_view(" COVER \"SIZE\" ="), sizec, thkc);
+      }
+    }
+    v.DETSIZ[i] = {sized, thkd};
+    v.COVTHC[i] = {sizec, thkc};
+  }
+  return ier;
 }
 
 }  // namespace
@@ -144,13 +278,7 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
       ier |= job.log.raise(12, out, "(\" ??? 12 ??? NO OF DETECTORS INCORRECT\")");
     }
     const auto i = static_cast<std::size_t>(v.NREQ);
-    v.DETSIZ[i] = {0.0f, 0.0f};
-    v.COVTHC[i] = {0.0f, 0.0f};
-    v.ANISOT[i] = 100.0f;
-    v.IPOS[i] = {-1, -1, -1};
-    v.IGNCOD[i] = 0;
-    n.COVNAM[i].assign("  ");
-    n.NAME[i].assign(rec.name8);
+    start_request(job.rl, i, rec.name8);
 
     auto count_reaction = [&]() {
       ++nreac;
@@ -191,95 +319,14 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
         break;
     }
 
-    for (const common::DetToken& t : rec.tokens) {
-      switch (t.kind) {
-        case common::DetToken::Activity:
-          if (mark != Mark::NotCounted) {
-            if (stored(nreac)) AMEAS[static_cast<std::size_t>(nreac - 1)] = t.value32;
-            mark = Mark::CountedWithActivity;
-          }
-          break;
-        case common::DetToken::DetValue:
-        case common::DetToken::DetNegValue:
-          v.DETSIZ[i][0] = t.value32;
-          break;
-        case common::DetToken::Anisotropy:
-          v.ANISOT[i] = 100.0f;  // must read as a number, but is not kept
-          break;
-        case common::DetToken::Cover: {
-          n.COVNAM[i].assign(t.cover);
-          std::int32_t mat = 0, mt = 0;
-          RESOLVREQ(job.units, n.COVNAM[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2],
-                    mat, mt);
-          if (t.has_value) v.COVTHC[i][0] = t.value32;
-          break;
-        }
-        case common::DetToken::IllegalCover:
-          ier |= job.log.raise(13, out, "(\" ??? 13 ??? ILLEGAL COVER DATA: \",A)",
-                               common::pad(t.text, kTokenLen));
-          break;
-        case common::DetToken::BadNumber:
-          ier |= read_error(job);
-          return ier;
-      }
-    }
+    float* activity = stored(nreac) ? &AMEAS[static_cast<std::size_t>(nreac - 1)] : nullptr;
+    const common::ErrorLevel t = take_tokens(job, rec, i, mark, activity);
+    ier |= t;
+    if (t.at_least(45)) return ier;  // a number that is no number
   }
 
-  if (at_keyword) {
-    if (nreac != ND) {
-      ier |= job.log.raise(22, out,
-                           "(\" ??? 22 ??? EXPECTED NO OF REACTIONS:\",I4/"
-                           "\"            ACTUAL NO OF REACTIONS:\",I6)",
-                           ND, nreac);
-    }
-    job.units.text(IUNIT).backspace();
-  } else if (nreac != ND) {
-    // The end of the file inside the section: counted, no message.
-    job.log.ERRREC(12);
-    ier |= common::ErrorLevel(12);
-  }
-
-  // Geometry of every request.
-  bool first_change = true;
-  for (std::int32_t k = 1; k <= v.NREQ; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    float sized = 0.0f, thkd = 0.0f, sizec = 0.0f, thkc = 0.0f;
-    std::int32_t ifail = kGeomOk;
-    ier |= CONVGEOM(job.units, job.log, v.MAT[i], v.MT[i], v.DETSIZ[i], n.COVNAM[i], v.COVTHC[i],
-                    sized, thkd, sizec, thkc, ifail);
-    v.IGNCOD[i] = ifail;
-    const bool det_changed = sized != v.DETSIZ[i][0] || thkd != v.DETSIZ[i][1];
-    const bool cov_changed = sizec != v.COVTHC[i][0] || thkc != v.COVTHC[i][1];
-    if (det_changed || cov_changed) {
-      if (first_change) {
-        layout::write(out, "(A)", kPageBreak);
-        first_change = false;
-      }
-      auto request_line = [&]() {
-        layout::write(out, "(/\" USER'S REQUEST No\",I3,\" NAME = \",A8,\" COVER = \",A2)", k,
-                      n.NAME[i].view(), n.COVNAM[i].view());
-      };
-      if (det_changed) {
-        request_line();
-        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
-                      v.DETSIZ[i][0], v.DETSIZ[i][1]);
-        layout::write(out,
-                      "(5X,A,1P,E23.3,\" atom/barn\"/5X,\" DETECTOR THICKNESS/DIAMETER =\",1P,"
-                      "E10.3,\" cm\")",
-                      std::string_view(" DETECTOR \"SIZE\" ="), sized, thkd);
-      }
-      if (cov_changed) {
-        if (!det_changed) request_line();
-        layout::write(out, "(\" THE INPUT GEOMETRY DATA:\",1P,2E10.3,\" ARE CONVERTED TO:\")",
-                      v.COVTHC[i][0], v.COVTHC[i][1]);
-        layout::write(out,
-                      "(5X,A,1P,E13.3,\" atom/barn\"/5X,\" COVER THICKNESS =\",1P,E10.3,\" cm\")",
-                      std::string_view(" COVER \"SIZE\" ="), sizec, thkc);
-      }
-    }
-    v.DETSIZ[i] = {sized, thkd};
-    v.COVTHC[i] = {sizec, thkc};
-  }
+  ier |= check_reaction_count(job, IUNIT, ND, nreac, at_keyword);
+  ier |= convert_geometry(job);
   return ier;
 }
 

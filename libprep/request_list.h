@@ -23,7 +23,7 @@ namespace kelo {
 
 // What the deck-reading steps work on; the main routine owns every part. The
 // master library (unit 3), KELO.SC2 (unit 10) and the listing (unit 6) are
-// reached through units, by the unit table of libprep/dialog.h.
+// reached through units, by the unit table of libprep/kelodims.h.
 struct DeckJob {
   io::Units& units;
   common::ErrorLog& log;

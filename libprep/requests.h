@@ -18,41 +18,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/fixed_text.h"
+#include "common/xsl.h"
 #include "libprep/kelodims.h"
 
 namespace kelo {
 
-// A fixed-length text field (CHARACTER*N): N bytes, zero bytes until written.
-// Converts to std::string_view of all N bytes, so it goes straight into an A
-// edit of a layout.
-template <std::size_t N>
-struct FixedText {
-  std::array<char, N> c{};
-
-  // Blank-padded or cut to N characters.
-  void assign(std::string_view s) {
-    for (std::size_t i = 0; i < N; ++i) c[i] = i < s.size() ? s[i] : ' ';
-  }
-  static FixedText of(std::string_view s) {
-    FixedText t;
-    t.assign(s);
-    return t;
-  }
-  std::string_view view() const { return {c.data(), N}; }
-  operator std::string_view() const { return view(); }
-  std::string str() const { return std::string(view()); }
-  char operator[](std::size_t i) const { return c[i]; }
-  char& operator[](std::size_t i) { return c[i]; }
-  bool blank() const {
-    for (char ch : c)
-      if (ch != ' ') return false;
-    return true;
-  }
-  friend bool operator==(const FixedText&, const FixedText&) = default;
-};
-
-using Name8 = FixedText<kNameLen>;
-using Cov2 = FixedText<kCovLen>;
+using common::Cov2;
+using common::FixedText;
+using common::Name8;
+static_assert(sizeof(Name8) == kNameLen && sizeof(Cov2) == kCovLen);
 
 // REQVAL: the numbers of the request list.
 struct REQVAL {
@@ -107,13 +82,13 @@ struct RequestList {
   REQNAM nam;
 };
 
+// The reaction of slot i: its name, its cover's symbol (all their bytes) and
+// the two geometries.
+common::xsl::ReactionId reaction(const RequestList& rl, int i);
+
 // The identification of a request: the key of a library entry and of a cache
 // entry, the seven fields two requests must share (exactly) to be twins.
-struct ReqIdent {
-  Name8 NAME;
-  std::array<float, 2> DETSIZ{};
-  Cov2 COVNAM;
-  std::array<float, 2> COVTHC{};
+struct ReqIdent : common::xsl::ReactionId {
   float ANISOT = 0.0f;
   friend bool operator==(const ReqIdent&, const ReqIdent&) = default;
 };

@@ -22,6 +22,7 @@
 
 #include "common/sand_grid.h"
 #include "libprep/kelodims.h"
+#include "libprep/matrix.h"
 
 namespace kelo {
 
@@ -30,9 +31,6 @@ namespace kelo {
 // kMaxGroups of libprep/kelodims.h.
 inline constexpr int kSandPoints = common::kSandIIPoints;
 using common::kSandGroups;
-// The user's group limit under the name the first version of this header
-// gave it (the same constant as kMaxGroups).
-inline constexpr int kMaxUserGroups = kMaxGroups;
 
 // SANDDATA: the 640-group data, all 32-bit.
 struct SANDDATA {
@@ -60,9 +58,9 @@ struct SANDDATA {
 struct USERGRP {
   // Number of user groups, 1 .. 100.
   std::int32_t NG = 0;
-  // Relative group covariance matrix of the entry being built, GCOV(I,J) with
-  // I running fastest: element (I,J) is GCOV[(I-1) + 100 x (J-1)] whatever NG.
-  std::array<float, kMaxGroups * kMaxGroups> GCOV{};
+  // Relative group covariance matrix of the entry being built, GCOV(I,J),
+  // whatever NG.
+  Matrix1<kMaxGroups> GCOV;
   // The NG + 1 user boundaries: in MeV as the deck gives them, in eV after
   // the main program has multiplied them by 1.0E6. Group K spans EGRP(K) to
   // EGRP(K+1).
@@ -75,14 +73,6 @@ struct USERGRP {
   // Group fluxes of the weighting spectrum (64-bit), K = 1 .. NG; made once
   // per job by GRPFLUX.
   std::array<double, kMaxGroups + 1> PHIU{};
-
-  // GCOV(I,J) with 1-based I, J.
-  float& gcov(int i, int j) {
-    return GCOV[static_cast<std::size_t>((i - 1) + kMaxGroups * (j - 1))];
-  }
-  float gcov(int i, int j) const {
-    return GCOV[static_cast<std::size_t>((i - 1) + kMaxGroups * (j - 1))];
-  }
 };
 
 // GRIDHUNT keeps the lower index of the last interval it found, so that a

@@ -24,46 +24,12 @@ void skip_record(io::SeqUnit& sc1, std::vector<std::uint8_t>& buf) {
 
 }  // namespace
 
-// The byte layouts are kept with the other scratch records, where the
-// scratch-file lister reads them too; KELO itself takes a record only when it
-// has exactly the length of its fields.
-std::vector<std::uint8_t> encode_sc1head(const SC1HEAD& h) {
-  common::scratch::SC1HEAD r;
-  r.NAME = h.NAME.str();
-  r.MAT = h.MAT;
-  r.MT = h.MT;
-  r.DETSIZ = h.DETSIZ;
-  r.COVNAM = h.COVNAM.str();
-  r.COVTHC = h.COVTHC;
-  r.ANISOT = h.ANISOT;
-  r.JFIRST = h.JFIRST;
-  return common::scratch::encode(r);
-}
-
-bool decode_sc1head(std::span<const std::uint8_t> rec, SC1HEAD& h) {
-  common::scratch::SC1HEAD r;
-  if (rec.size() != static_cast<std::size_t>(kSc1HeadBytes) || !common::scratch::decode(rec, r))
-    return false;
-  h.NAME.assign(r.NAME);
-  h.MAT = r.MAT;
-  h.MT = r.MT;
-  h.DETSIZ = r.DETSIZ;
-  h.COVNAM.assign(r.COVNAM);
-  h.COVTHC = r.COVTHC;
-  h.ANISOT = r.ANISOT;
-  h.JFIRST = r.JFIRST;
-  return true;
-}
-
 Sc1Key sc1_key(const RequestList& rl, int IDX) {
   const auto i = static_cast<std::size_t>(IDX);
   Sc1Key k;
-  k.NAME = rl.nam.NAME[i];
+  static_cast<common::xsl::ReactionId&>(k) = reaction(rl, IDX);
   k.MAT = rl.val.MAT[i];
   k.MT = rl.val.MT[i];
-  k.DETSIZ = rl.val.DETSIZ[i];
-  k.COVNAM = rl.nam.COVNAM[i];
-  k.COVTHC = rl.val.COVTHC[i];
   return k;
 }
 
@@ -81,7 +47,7 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, st
       sc1.backspace();  // back over the end: the next write appends
       return 0;
     }
-    if (!decode_sc1head(buf, h))
+    if (!common::scratch::decode_exact(buf, h))
       sc1.fail("READ: A RECORD OF " + std::to_string(buf.size()) +
                " BYTES WHERE A CACHE ENTRY HEAD OF 42 BYTES BELONGS");
     bool match;
@@ -92,20 +58,20 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, st
     // resolve) must not take a cover's values for its own cross section.
     const bool cover_entry = h.NAME.blank();
     if (MODE <= 1) {
-      match = cover_entry && h.COVNAM == key.COVNAM &&
-              (level0 ? h.COVTHC[0] == 0.0f : sc1_pair_match(h.COVTHC, key.COVTHC));
+      match = cover_entry && h.COVNAM == key.covnam &&
+              (level0 ? h.COVTHC[0] == 0.0f : sc1_pair_match(h.COVTHC, key.covthc));
     } else {
       match = !cover_entry &&
-              (MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.NAME);
+              (MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.name);
       if (match) {
         if (level0) {
           match = h.DETSIZ[0] == 0.0f && h.COVTHC[0] == 0.0f;
         } else {
-          match = sc1_pair_match(h.DETSIZ, key.DETSIZ);
+          match = sc1_pair_match(h.DETSIZ, key.detsiz);
           if (match && LEVEL == 1)
             match = h.COVTHC[0] == 0.0f;
           else if (match)
-            match = h.COVNAM == key.COVNAM && sc1_pair_match(h.COVTHC, key.COVTHC);
+            match = h.COVNAM == key.covnam && sc1_pair_match(h.COVTHC, key.covthc);
         }
       }
     }

@@ -21,35 +21,14 @@ class SeqUnit;
 
 namespace kelo {
 
-// SC1HEAD, 42 bytes:
-//   0 NAME (8 characters)   8 MAT   12 MT   16 DETSIZ(1)   20 DETSIZ(2)
-//  24 COVNAM (2 characters) 26 COVTHC(1)  30 COVTHC(2)  34 ANISOT  38 JFIRST
-struct SC1HEAD {
-  Name8 NAME = Name8::of("");
-  std::int32_t MAT = 0;
-  std::int32_t MT = 0;
-  std::array<float, 2> DETSIZ{};  // atom/barn, cm
-  Cov2 COVNAM = Cov2::of("");
-  std::array<float, 2> COVTHC{};  // atom/barn, cm
-  float ANISOT = 0.0f;
-  std::int32_t JFIRST = 1;  // first group of the SC1FINE values
-};
-
-inline constexpr int kSc1HeadBytes = static_cast<int>(common::scratch::kSc1HeadBytes);
-
-std::vector<std::uint8_t> encode_sc1head(const SC1HEAD& h);
-// False when the record is not 42 bytes long.
-bool decode_sc1head(std::span<const std::uint8_t> rec, SC1HEAD& h);
+// The entries' head record, coded with the other scratch records.
+using common::scratch::SC1HEAD;
 
 // The identification of a request as far as the cache compares it: the
 // request list's fields after the geometry conversion.
-struct Sc1Key {
-  Name8 NAME = Name8::of("");
+struct Sc1Key : common::xsl::ReactionId {
   std::int32_t MAT = 0;
   std::int32_t MT = 0;
-  std::array<float, 2> DETSIZ{};
-  Cov2 COVNAM = Cov2::of("");
-  std::array<float, 2> COVTHC{};
 };
 // The key of request IDX of the list.
 Sc1Key sc1_key(const RequestList& rl, int IDX);

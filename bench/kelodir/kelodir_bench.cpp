@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/io/io.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/io/io.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/kelo.h"
 
 namespace {

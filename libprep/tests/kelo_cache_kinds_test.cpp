@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "common/scratch_records.h"
 #include "libprep/tests/kelogrid_support.h"
 
 namespace {
@@ -20,7 +21,7 @@ using kelogrid_test::Tape;
 void put(Job& t, kelo::SC1HEAD h, int jf) {
   auto& sc1 = t.units.seq(kelo::kUnitSc1);
   h.JFIRST = jf;
-  sc1.write(kelo::encode_sc1head(h));
+  sc1.write(common::scratch::encode(h));
   std::array<float, 640> v{};
   kelo::write_sc1fine(sc1, v, jf);
   kelo::write_sc1group(sc1, 1, t.ug.SIGU, 0);
@@ -71,11 +72,11 @@ TEST(KeloCacheKinds, SearchesSeeOnlyTheirOwnKindOfEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kelo::Sc1Key k;
-    k.NAME = kelo::Name8::of(c.name);
+    k.name = kelo::Name8::of(c.name).str();
     k.MAT = c.mat;
     k.MT = c.mt;
-    k.COVNAM = kelo::Cov2::of(c.covnam);
-    k.COVTHC = c.covthc;
+    k.covnam = kelo::Cov2::of(c.covnam).str();
+    k.covthc = c.covthc;
     EXPECT_EQ(kelo::FINDDONE(t.units.seq(kelo::kUnitSc1), c.mode, k, c.level, true), c.expect);
   }
 }
@@ -100,9 +101,7 @@ TEST(KeloCacheKinds, AnUnresolvedNameIsLackingItsDataEvenWhenACoverIsCached) {
   t.request(2, "AU197X", 0, 0, {0, 0}, "", {0, 0}, -1, -1);
   t.request(3, "AU197X", 0, 0, {0, 0}, "AL", {0.1f, 0.5f}, -1, r_al);
 
-  std::int32_t ierr = 0;
-  kelo::DETXS(t.job, 1, 1, ierr);
-  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(kelo::DETXS(t.job, 1, 1).value(), 0);
   const int made = t.sc1_records();
   ASSERT_EQ(made, 6);  // the cover's levels 0 and 1
 
@@ -111,9 +110,7 @@ TEST(KeloCacheKinds, AnUnresolvedNameIsLackingItsDataEvenWhenACoverIsCached) {
     // The scheduling's cache test finds nothing for it ...
     EXPECT_EQ(kelo::FINDDONE(t.units.seq(kelo::kUnitSc1), t.rl, 2, idx, 2, true), 0);
     // ... and the cross section cannot be made.
-    ierr = 0;
-    kelo::DETXS(t.job, 2, idx, ierr);
-    EXPECT_EQ(ierr, 31);
+    EXPECT_EQ(kelo::DETXS(t.job, 2, idx).value(), 31);
     EXPECT_EQ(t.sc1_records(), made);
   }
   EXPECT_EQ(t.log.count(31), 2);

@@ -14,7 +14,8 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
-#include "libprep/dialog.h"
+#include "common/scratch_records.h"
+#include "libprep/directory.h"
 #include "testsupport/test_files.h"
 
 namespace kelo_test {
@@ -86,7 +87,7 @@ struct Machine {
 inline void index_master(io::Units& units) {
   io::SeqUnit& sc2 = units.seq(kelo::kUnitSc2);
   kelo::scan_sections(units.tape(kelo::kUnitMaster),
-                      [&](const kelo::SC2SECT& s) { sc2.write(kelo::encode_sc2(s)); });
+                      [&](const kelo::SC2SECT& s) { sc2.write(common::scratch::encode(s)); });
   sc2.endfile();
   sc2.rewind();
 }

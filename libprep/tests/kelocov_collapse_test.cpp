@@ -203,7 +203,7 @@ TEST(KelocovCollapse, FirstCollapseAfterCrossListUsesTheRequestsResponse) {
 // fission goes to KELO.SC4 and comes back as a kind-2 library entry.
 
 struct Sc4Block {
-  kelo::SC4REQ rows, cols;
+  common::scratch::SC4REQ rows, cols;
   std::int32_t n1 = 0, n2 = 0;
   std::vector<float> grid;
   std::vector<std::vector<float>> matrix;
@@ -217,14 +217,17 @@ std::vector<Sc4Block> read_sc4(Job& job) {
   std::vector<std::uint8_t> rec;
   while (sc4.read(rec)) {
     Sc4Block b;
-    EXPECT_TRUE(kelo::decode_sc4req(rec, b.rows));
-    EXPECT_TRUE(sc4.read(rec) && kelo::decode_sc4req(rec, b.cols));
-    EXPECT_TRUE(sc4.read(rec) && kelo::decode_sc4size(rec, b.n1, b.n2));
+    EXPECT_TRUE(common::scratch::decode_exact(rec, b.rows));
+    EXPECT_TRUE(sc4.read(rec) && common::scratch::decode_exact(rec, b.cols));
+    common::scratch::SC4SIZE size;
+    EXPECT_TRUE(sc4.read(rec) && common::scratch::decode_exact(rec, size));
+    b.n1 = size.N;
+    b.n2 = size.NCOL;
     b.grid.resize(static_cast<std::size_t>(b.n1 + b.n2 + 2));
-    EXPECT_TRUE(sc4.read(rec) && kelo::decode_reals(rec, b.grid));
+    EXPECT_TRUE(sc4.read(rec) && common::scratch::decode_reals_exact(rec, b.grid));
     for (int i = 0; i < b.n1; ++i) {
       std::vector<float> row(static_cast<std::size_t>(b.n2));
-      EXPECT_TRUE(sc4.read(rec) && kelo::decode_reals(rec, row));
+      EXPECT_TRUE(sc4.read(rec) && common::scratch::decode_reals_exact(rec, row));
       b.matrix.push_back(row);
     }
     out.push_back(b);
@@ -239,7 +242,7 @@ void cross_entry(Job& job, const Sc4Block& b) {
   for (std::size_t k = 0; k < b.grid.size(); ++k) job.cw->ECOV[k] = b.grid[k];
   for (int i = 1; i <= b.n1; ++i)
     for (int j = 1; j <= b.n2; ++j)
-      job.cw->cwork(i, j) =
+      job.cw->CWORK(i, j) =
           b.matrix[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
   job.cov->CROSSCOV(b.rows.IREQ, b.cols.IREQ, b.n1, b.n2);
 }

@@ -18,7 +18,7 @@ void setup(Job& job, int ng) {
 
 std::vector<std::string> corrlist(Job& job, int ithr, std::int32_t& ierr) {
   const std::size_t before = job.listing().size();
-  job.cov->CORRLIST(ithr, job.ug->NG, ierr);
+  ierr = std::max(ierr, job.cov->CORRLIST(ithr, job.ug->NG).value());
   const auto all = job.listing();
   return {all.begin() + static_cast<long>(before), all.end()};
 }
@@ -33,7 +33,7 @@ TEST(KelocovCorrlist, MatrixSizeInTheHeading) {
        {DimCase{9, 1, "(9*9)    "}, DimCase{12, 3, "(10*10)  "}, DimCase{100, 1, "(100*100)"}}) {
     Job job("dim");
     setup(job, c.ng);
-    for (int k = 1; k <= c.ng; ++k) job.ug->gcov(k, k) = 0.01f;
+    for (int k = 1; k <= c.ng; ++k) job.ug->GCOV(k, k) = 0.01f;
     std::int32_t ierr = 0;
     const auto out = corrlist(job, c.ithr, ierr);
     ASSERT_GE(out.size(), 2u);
@@ -51,10 +51,10 @@ TEST(KelocovCorrlist, MatrixSizeInTheHeading) {
 // Two groups of 10 % standard deviation with the covariance given.
 std::vector<std::string> two_groups(Job& job, float cov, std::int32_t& ierr) {
   setup(job, 2);
-  job.ug->gcov(1, 1) = 0.01f;
-  job.ug->gcov(2, 2) = 0.01f;
-  job.ug->gcov(2, 1) = cov;
-  job.ug->gcov(1, 2) = cov;
+  job.ug->GCOV(1, 1) = 0.01f;
+  job.ug->GCOV(2, 2) = 0.01f;
+  job.ug->GCOV(2, 1) = cov;
+  job.ug->GCOV(1, 2) = cov;
   return corrlist(job, 1, ierr);
 }
 
@@ -87,9 +87,9 @@ TEST(KelocovCorrlist, CoefficientOfExactlyHundredIsAccepted) {
 TEST(KelocovCorrlist, CoefficientsOutOfRangeRaise34Once) {
   Job job("c101");
   setup(job, 3);
-  for (int k = 1; k <= 3; ++k) job.ug->gcov(k, k) = 0.01f;
-  job.ug->gcov(2, 1) = 0.0101f;   // 101
-  job.ug->gcov(3, 1) = -0.0102f;  // -102
+  for (int k = 1; k <= 3; ++k) job.ug->GCOV(k, k) = 0.01f;
+  job.ug->GCOV(2, 1) = 0.0101f;   // 101
+  job.ug->GCOV(3, 1) = -0.0102f;  // -102
   std::int32_t ierr = 0;
   const auto out = corrlist(job, 1, ierr);
   EXPECT_EQ(ierr, 34);
@@ -113,7 +113,7 @@ TEST(KelocovCorrlist, CoefficientsOutOfRangeRaise34Once) {
 TEST(KelocovCorrlist, ZeroStandardDeviationRaises33Once) {
   Job job("sd0");
   setup(job, 3);
-  job.ug->gcov(1, 1) = 0.04f;
+  job.ug->GCOV(1, 1) = 0.04f;
   std::int32_t ierr = 0;
   const auto out = corrlist(job, 1, ierr);
   EXPECT_EQ(ierr, 33);
@@ -132,7 +132,7 @@ TEST(KelocovCorrlist, LongRowsGoOnUnderTheFirstCoefficient) {
   Job job("long");
   setup(job, 40);
   for (int i = 1; i <= 40; ++i)
-    for (int j = 1; j <= 40; ++j) job.ug->gcov(i, j) = 0.01f;
+    for (int j = 1; j <= 40; ++j) job.ug->GCOV(i, j) = 0.01f;
   std::int32_t ierr = 0;
   const auto out = corrlist(job, 1, ierr);
   // Rows 1 .. 20 take one line, rows 21 .. 40 two.

@@ -17,11 +17,12 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "common/xsl.h"
-#include "libprep/cov_module.h"
-#include "libprep/dialog.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
+#include "libprep/kelodims.h"
+#include "libprep/mf33_reader.h"
 #include "libprep/progress.h"
 #include "libprep/sc1_cache.h"
 #include "libprep/tests/kelo_support.h"
@@ -187,7 +188,7 @@ struct Job : kelo_test::Machine {
     h.COVNAM = kelo::Cov2::of("");
     h.JFIRST = jfirst;
     io::SeqUnit& sc1 = units.seq(kelo::kUnitSc1);
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     std::vector<float> v(640, xs);
     kelo::write_sc1fine(sc1, v, jfirst);
     std::vector<float> g(static_cast<std::size_t>(ug->NG), sigu0);
@@ -219,7 +220,7 @@ struct Job : kelo_test::Machine {
   Result covsect(int idx, int irec) {
     Result r;
     r.ITHR = ug->NG + 1;
-    cov->COVSECT(kDbg, idx, irec, r.ITHR, r.ICOV, r.IER);
+    r.IER = cov->COVSECT(kDbg, idx, irec, r.ITHR, r.ICOV).value();
     return r;
   }
   // Section s alone on the tape, the MF=33 section of request 1 (of the
@@ -233,7 +234,7 @@ struct Job : kelo_test::Machine {
     cache(1, 1.0f);
     return covsect(1, rec);
   }
-  float gcov(int i, int j) const { return ug->gcov(i, j); }
+  float gcov(int i, int j) const { return ug->GCOV(i, j); }
 };
 
 // True when the text occurs in one of the records.

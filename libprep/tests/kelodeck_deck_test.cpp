@@ -27,7 +27,7 @@ std::string spectrum_values() {
 struct DeckRun {
   common::ErrorLevel level;
   kelo::DeckData d;
-  std::array<float, kelo::kMaxUserGroups + 1> egrp{};
+  std::array<float, kelo::kMaxGroups + 1> egrp{};
   std::string wspttl;
   std::array<float, kelo::kSandGroups> wsp{};
   bool lbuo = false;

@@ -14,7 +14,8 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
-#include "libprep/dialog.h"
+#include "common/scratch_records.h"
+#include "libprep/directory.h"
 #include "libprep/request_list.h"
 #include "libprep/requests.h"
 #include "libprep/tests/kelo_support.h"
@@ -111,7 +112,7 @@ struct Job : kelo_test::Machine {
     units.open_seq(kelo::kUnitSc2, "KELO.SC2", io::Status::New);
     auto& sc2 = units.seq(kelo::kUnitSc2);
     for (const auto& s : idx) {
-      const auto b = kelo::encode_sc2(s);
+      const auto b = common::scratch::encode(s);
       sc2.write(b);
     }
     sc2.endfile();

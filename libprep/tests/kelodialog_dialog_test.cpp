@@ -9,6 +9,7 @@
 
 #include "common/io/io.h"
 #include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/tests/kelodialog_fixture.h"
 
 namespace {

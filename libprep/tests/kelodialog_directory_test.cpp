@@ -10,6 +10,7 @@
 
 #include "common/layout/layout.h"
 #include "libprep/dialog.h"
+#include "libprep/directory.h"
 #include "libprep/tests/kelodialog_fixture.h"
 
 namespace {

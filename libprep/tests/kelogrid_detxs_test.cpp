@@ -5,14 +5,16 @@
 #include <cmath>
 
 #include "common/layout/layout.h"
+#include "common/scratch_records.h"
 #include "kelogrid_support.h"
+#include "libprep/positions.h"
 
 namespace {
 
 using kelogrid_test::Job;
 using kelogrid_test::Tape;
 
-std::size_t at(int j) { return static_cast<std::size_t>(j - 1); }
+using kelo::from1;
 std::string rep(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 // ---------------------------------------------------------------------------
@@ -30,8 +32,7 @@ struct KelogridReadXs3 : ::testing::Test {
   void run(int mode, int idx, int& iz, int& ia, int& jf, int& ier) {
     t.sd.XSF.fill(9.0f);
     iz = ia = jf = -7;
-    ier = 0;
-    kelo::READXS3(t.job, mode, idx, iz, ia, jf, ier);
+    ier = kelo::READXS3(t.job, mode, idx, iz, ia, jf).value();
   }
 };
 
@@ -45,8 +46,8 @@ TEST_F(KelogridReadXs3, ShortSectionFillsTheLastPoints) {
   EXPECT_EQ(ia, 197);
   EXPECT_EQ(jf, 637);
   const float expect[] = {1.5f, 2.5f, 3.5f, 4.5f, 5.5f};
-  for (int j = 637; j <= 641; ++j) EXPECT_EQ(t.sd.XSF[at(j)], expect[j - 637]) << j;
-  for (int j = 1; j < 637; ++j) ASSERT_EQ(t.sd.XSF[at(j)], 0.0f) << j;
+  for (int j = 637; j <= 641; ++j) EXPECT_EQ(t.sd.XSF[from1(j)], expect[j - 637]) << j;
+  for (int j = 1; j < 637; ++j) ASSERT_EQ(t.sd.XSF[from1(j)], 0.0f) << j;
   EXPECT_EQ(t.log.count(31), 0);
 }
 
@@ -123,9 +124,8 @@ TEST_F(KelogridReadXs3, RefusedSections) {
     if (c.keep_records >= 0) tp.lines.resize(static_cast<std::size_t>(r + 2 + c.keep_records));
     j.use_tape(tp);
     j.request(1, "FE56P", 2631, 103, {0, 0}, "", {0, 0}, r, -1);
-    int iz = 0, ia = 0, jf = 0, ier = 0;
-    kelo::READXS3(j.job, 2, 1, iz, ia, jf, ier);
-    EXPECT_EQ(ier, 31);
+    int iz = 0, ia = 0, jf = 0;
+    EXPECT_EQ(kelo::READXS3(j.job, 2, 1, iz, ia, jf).value(), 31);
     EXPECT_EQ(j.log.count(31), 1);
     const auto lst = j.listing();
     ASSERT_FALSE(lst.empty());
@@ -163,11 +163,11 @@ TEST(KelogridStepResp, PseudoDetectors) {
     int jf = 0;
     ASSERT_TRUE(kelo::STEPRESP(t.job, 1, jf));
     EXPECT_EQ(jf, c.jfirst);
-    EXPECT_NEAR(t.sd.XSF[at(c.lo)], c.part, 2e-6f);
-    EXPECT_EQ(t.sd.XSF[at(1)], c.below);
-    EXPECT_EQ(t.sd.XSF[at(c.lo - 1)], c.below);
-    EXPECT_EQ(t.sd.XSF[at(c.lo + 1)], c.above);
-    EXPECT_EQ(t.sd.XSF[at(640)], c.above);
+    EXPECT_NEAR(t.sd.XSF[from1(c.lo)], c.part, 2e-6f);
+    EXPECT_EQ(t.sd.XSF[from1(1)], c.below);
+    EXPECT_EQ(t.sd.XSF[from1(c.lo - 1)], c.below);
+    EXPECT_EQ(t.sd.XSF[from1(c.lo + 1)], c.above);
+    EXPECT_EQ(t.sd.XSF[from1(640)], c.above);
   }
 }
 
@@ -181,7 +181,7 @@ TEST(KelogridFindDone, PairTestsAndOrder) {
   // level 2, each with a first group that tells them apart.
   auto put = [&](kelo::SC1HEAD h, int jf) {
     h.JFIRST = jf;
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     std::array<float, 640> v{};
     kelo::write_sc1fine(sc1, v, jf);
     kelo::write_sc1group(sc1, 1, t.ug.SIGU, 0);
@@ -238,12 +238,12 @@ TEST(KelogridFindDone, PairTestsAndOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kelo::Sc1Key k;
-    k.NAME = kelo::Name8::of(c.name);
+    k.name = kelo::Name8::of(c.name).str();
     k.MAT = 7925;
     k.MT = c.expect == -1 ? 103 : 102;
-    k.DETSIZ = c.det;
-    k.COVNAM = kelo::Cov2::of(c.covnam);
-    k.COVTHC = c.cov;
+    k.detsiz = c.det;
+    k.covnam = kelo::Cov2::of(c.covnam).str();
+    k.covthc = c.cov;
     const int jf = kelo::FINDDONE(sc1, c.mode, k, c.level, c.lgeom);
     EXPECT_EQ(jf, std::max(c.expect, 0));
     if (jf > 0) {
@@ -254,7 +254,7 @@ TEST(KelogridFindDone, PairTestsAndOrder) {
   }
   // After a search that found nothing, a write appends a new entry.
   kelo::Sc1Key none;
-  none.COVNAM = kelo::Cov2::of("ZZ");
+  none.covnam = kelo::Cov2::of("ZZ").str();
   EXPECT_EQ(kelo::FINDDONE(sc1, 1, none, 0, true), 0);
   kelo::SC1HEAD z;
   z.COVNAM = kelo::Cov2::of("ZZ");
@@ -272,7 +272,7 @@ TEST(KelogridFindDone, DamagedCacheEndsTheRun) {
   };
   kelo::SC1HEAD other;
   other.COVNAM = kelo::Cov2::of("ZZ");
-  const auto head = kelo::encode_sc1head(other);
+  const auto head = common::scratch::encode(other);
   const Case cases[] = {
       {"a short head", {std::vector<std::uint8_t>(5, 0)}},
       {"an entry without its third record", {head, {}}},
@@ -283,7 +283,7 @@ TEST(KelogridFindDone, DamagedCacheEndsTheRun) {
     auto& sc1 = t.units.seq(kelo::kUnitSc1);
     for (const auto& r : c.records) sc1.write(r);
     kelo::Sc1Key k;
-    k.COVNAM = kelo::Cov2::of("AL");
+    k.covnam = kelo::Cov2::of("AL").str();
     EXPECT_THROW(kelo::FINDDONE(sc1, 1, k, 0, true), io::IoFailure);
   }
   // A fine-group record of the wrong length.
@@ -305,7 +305,7 @@ TEST(KelogridFindDone, HeadRecordBytes) {
   h.COVTHC = {0.5f, 0.25f};
   h.ANISOT = 100.0f;
   h.JFIRST = 634;
-  const auto b = kelo::encode_sc1head(h);
+  const auto b = common::scratch::encode(h);
   const std::vector<std::uint8_t> expect = {'A',  'U',  '1',  '9',  '7', 'G', ' ', ' ',  // NAME
                                             0xF5, 0x1E, 0,    0,                         // 7925
                                             102,  0,    0,    0,                         // 102
@@ -318,11 +318,11 @@ TEST(KelogridFindDone, HeadRecordBytes) {
                                             0x7A, 0x02, 0,    0};                        // 634
   EXPECT_EQ(b, expect);
   kelo::SC1HEAD back;
-  ASSERT_TRUE(kelo::decode_sc1head(b, back));
+  ASSERT_TRUE(common::scratch::decode_exact(b, back));
   EXPECT_EQ(back.NAME, h.NAME);
   EXPECT_EQ(back.COVTHC, h.COVTHC);
   EXPECT_EQ(back.JFIRST, 634);
-  EXPECT_FALSE(kelo::decode_sc1head(std::span(b).first(41), back));
+  EXPECT_FALSE(common::scratch::decode_exact(std::span(b).first(41), back));
 }
 
 // ---------------------------------------------------------------------------
@@ -352,9 +352,7 @@ struct KelogridLevels : ::testing::Test {
     t.request(1, "AU197G", 7925, 102, {0.01f, 0.1f}, "AL", {0.1f, 0.5f}, r_au, r_al);
   }
   int detxs(int pass, int req) {
-    int ierr = 0;
-    kelo::DETXS(t.job, pass, req, ierr);
-    return ierr;
+    return kelo::DETXS(t.job, pass, req).value();
   }
   // Self-shielded value of a cross section at size s, formed independently.
   static double shielded(double sig, double s) {
@@ -375,10 +373,10 @@ TEST_F(KelogridLevels, CoverTransmission) {
   // Groups 1 and 2 become 0 and the first group moves over them; group 4 is
   // 0 too, but behind a non-zero group it stays stored.
   EXPECT_EQ(jf, 3);
-  EXPECT_NEAR(v1[at(3)], std::exp(-0.1), 1e-7);
-  EXPECT_EQ(v1[at(4)], 0.0f);
-  EXPECT_NEAR(v1[at(5)], std::exp(-0.2), 1e-7);
-  EXPECT_NEAR(v1[at(640)], std::exp(-0.2), 1e-7);
+  EXPECT_NEAR(v1[from1(3)], std::exp(-0.1), 1e-7);
+  EXPECT_EQ(v1[from1(4)], 0.0f);
+  EXPECT_NEAR(v1[from1(5)], std::exp(-0.2), 1e-7);
+  EXPECT_NEAR(v1[from1(640)], std::exp(-0.2), 1e-7);
   const auto lst = t.listing();
   const auto has = [&](const std::string& s) {
     return std::find(lst.begin(), lst.end(), s) != lst.end();
@@ -402,18 +400,18 @@ TEST_F(KelogridLevels, DetectorLevelsAndSharing) {
   int jf = 0;
   auto v0 = t.entry(2, 1, 0, jf);
   EXPECT_EQ(jf, 634);
-  EXPECT_EQ(v0[at(634)], 0.0f);
-  EXPECT_EQ(v0[at(636)], 4.0f);
+  EXPECT_EQ(v0[from1(634)], 0.0f);
+  EXPECT_EQ(v0[from1(636)], 4.0f);
   auto v1 = t.entry(2, 1, 1, jf);
   EXPECT_EQ(jf, 636);  // moved over the two zero groups
   for (int j = 636; j <= 640; ++j)
-    EXPECT_NEAR(v1[at(j)], shielded(sig_au[static_cast<std::size_t>(j - 634)], 0.01),
-                1e-6 * v1[at(j)])
+    EXPECT_NEAR(v1[from1(j)], shielded(sig_au[static_cast<std::size_t>(j - 634)], 0.01),
+                1e-6 * v1[from1(j)])
         << j;
   auto v2 = t.entry(2, 1, 2, jf);
   EXPECT_EQ(jf, 636);
   for (int j = 636; j <= 640; ++j)
-    EXPECT_NEAR(v2[at(j)], v1[at(j)] * std::exp(-0.2), 1e-6 * v2[at(j)]) << j;
+    EXPECT_NEAR(v2[from1(j)], v1[from1(j)] * std::exp(-0.2), 1e-6 * v2[from1(j)]) << j;
 
   // The group record of the level-2 entry: fine groups 631 .. 640 with a flat
   // spectrum, so the mean of the ten values (five of them 0).
@@ -425,7 +423,7 @@ TEST_F(KelogridLevels, DetectorLevelsAndSharing) {
   std::array<float, 100> sigu{};
   kelo::read_sc1group(sc1, ithr, sigu, 1);
   double mean = 0.0;
-  for (int j = 636; j <= 640; ++j) mean += v2[at(j)];
+  for (int j = 636; j <= 640; ++j) mean += v2[from1(j)];
   EXPECT_EQ(ithr, 1);
   EXPECT_NEAR(sigu[0], mean / 10.0, 1e-6 * mean);
 
@@ -434,7 +432,7 @@ TEST_F(KelogridLevels, DetectorLevelsAndSharing) {
   ASSERT_EQ(detxs(2, 2), 0);
   EXPECT_EQ(t.sc1_records(), 21);
   auto w1 = t.entry(2, 2, 1, jf);
-  EXPECT_NEAR(w1[at(636)], shielded(4.0, 0.02), 1e-6);
+  EXPECT_NEAR(w1[from1(636)], shielded(4.0, 0.02), 1e-6);
 
   // Without geometry and cover everything is found: nothing is made.
   t.request(3, "AU197G", 7925, 102, {0, 0}, "", {0, 0}, r_au, -1);
@@ -442,7 +440,7 @@ TEST_F(KelogridLevels, DetectorLevelsAndSharing) {
   EXPECT_EQ(t.sc1_records(), 21);
   auto u2 = t.entry(2, 3, 2, jf);
   EXPECT_EQ(jf, 634);
-  EXPECT_EQ(u2[at(636)], 4.0f);
+  EXPECT_EQ(u2[from1(636)], 4.0f);
 }
 
 TEST_F(KelogridLevels, PrintOutOfTheLibraryData) {
@@ -544,9 +542,9 @@ TEST_F(KelogridLevels, PseudoDetectorAndLackingSection) {
   int jf = 0;
   auto v = t.entry(3, 6, 2, jf);
   EXPECT_EQ(jf, 1);
-  EXPECT_EQ(v[at(435)], 1.0f);
-  EXPECT_NEAR(v[at(436)], 0.4f, 2e-6f);
-  EXPECT_EQ(v[at(437)], 0.0f);
+  EXPECT_EQ(v[from1(435)], 1.0f);
+  EXPECT_NEAR(v[from1(436)], 0.4f, 2e-6f);
+  EXPECT_EQ(v[from1(437)], 0.0f);
 
   t.request(7, "FE56P", 2631, 103, {0, 0}, "", {0, 0}, -1, -1);
   EXPECT_EQ(detxs(2, 7), 31);
@@ -568,7 +566,7 @@ struct KelogridLimits : ::testing::Test {
     h.MAT = 7925;
     h.MT = 102;
     h.JFIRST = jf;
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     kelo::write_sc1fine(sc1, v, jf);
     kelo::write_sc1group(sc1, 1, t.ug.SIGU, 0);
   }
@@ -596,15 +594,15 @@ TEST_F(KelogridLimits, RunningSumCrossesEachLevel) {
     SCOPED_TRACE(c.what);
     std::array<float, 640> v{};
     t.sd.WSP.fill(1.0f);
-    for (std::size_t i = 0; i < c.r.size(); ++i) v[at(501) + i] = c.r[i];
-    v[at(400)] = 77.0f;  // below the first group of the entry: never read
+    for (std::size_t i = 0; i < c.r.size(); ++i) v[from1(501) + i] = c.r[i];
+    v[from1(400)] = 77.0f;  // below the first group of the entry: never read
     entry(420, v);
     int j0 = 0;
     const auto ires = limits(t.sd.EB[0], t.sd.EB[640], j0);
     EXPECT_EQ(j0, 420);
     EXPECT_EQ(ires, c.expect);
-    EXPECT_EQ(t.sd.SIGF[at(503)], c.r[2]);
-    EXPECT_EQ(t.sd.SIGF[at(400)], 0.0f);
+    EXPECT_EQ(t.sd.SIGF[from1(503)], c.r[2]);
+    EXPECT_EQ(t.sd.SIGF[from1(400)], 0.0f);
     // The next case's entry must be the first one found.
     t.units.seq(kelo::kUnitSc1).rewind();
     t.units.seq(kelo::kUnitSc1).endfile();
@@ -613,27 +611,27 @@ TEST_F(KelogridLimits, RunningSumCrossesEachLevel) {
 
 TEST_F(KelogridLimits, RangeCutsTheEndGroups) {
   std::array<float, 640> v{};
-  for (int j = 1; j <= 640; ++j) v[at(j)] = 2.0f;
+  for (int j = 1; j <= 640; ++j) v[from1(j)] = 2.0f;
   t.sd.WSP.fill(0.5f);
   entry(1, v);
   int j0 = 0;
   // 1.125 MeV lies a quarter into group 452 (1.1 .. 1.2 MeV); 1.42 MeV a
   // fifth into group 455.
   limits(1.125e6f, 1.42e6f, j0);
-  EXPECT_EQ(t.sd.SIGF[at(451)], 0.0f);
-  EXPECT_FLOAT_EQ(t.sd.SIGF[at(452)], 0.75f);
-  EXPECT_FLOAT_EQ(t.sd.SIGF[at(453)], 1.0f);
-  EXPECT_NEAR(t.sd.SIGF[at(455)], 0.2f, 1e-6f);
-  EXPECT_EQ(t.sd.SIGF[at(456)], 0.0f);
+  EXPECT_EQ(t.sd.SIGF[from1(451)], 0.0f);
+  EXPECT_FLOAT_EQ(t.sd.SIGF[from1(452)], 0.75f);
+  EXPECT_FLOAT_EQ(t.sd.SIGF[from1(453)], 1.0f);
+  EXPECT_NEAR(t.sd.SIGF[from1(455)], 0.2f, 1e-6f);
+  EXPECT_EQ(t.sd.SIGF[from1(456)], 0.0f);
   // Both ends inside one group: the whole group.
   limits(1.13e6f, 1.17e6f, j0);
-  EXPECT_EQ(t.sd.SIGF[at(452)], 1.0f);
-  EXPECT_EQ(t.sd.SIGF[at(453)], 0.0f);
+  EXPECT_EQ(t.sd.SIGF[from1(452)], 1.0f);
+  EXPECT_EQ(t.sd.SIGF[from1(453)], 0.0f);
 }
 
 TEST_F(KelogridLimits, OneGroupZeroResponseAndNoEntry) {
   std::array<float, 640> v{};
-  v[at(600)] = 5.0f;
+  v[from1(600)] = 5.0f;
   t.sd.WSP.fill(1.0f);
   entry(590, v);
   int j0 = 0;

@@ -176,9 +176,7 @@ TEST_F(KelogridMaster, CollapsedCrossSectionsOfRealReactions) {
     ASSERT_GT(s.record, 0);
     ASSERT_EQ(static_cast<int>(s.v.size()), r.np);
     t->request(idx, r.name, r.mat, r.mt, {0, 0}, "", {0, 0}, s.record, -1);
-    int ierr = 0;
-    kelo::DETXS(t->job, 2, idx, ierr);
-    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(kelo::DETXS(t->job, 2, idx).value(), 0);
     // Level 0 holds the section's values from its first point on.
     int jf = 0;
     const auto v0 = t->entry(2, idx, 0, jf);
@@ -229,9 +227,7 @@ TEST_F(KelogridMaster, SpectrumAveragedCrossSections) {
     SCOPED_TRACE(r.name);
     ++idx;
     t->request(idx, r.name, r.mat, r.mt, {0, 0}, "", {0, 0}, tape->mf3(r.mat, r.mt).record, -1);
-    int ierr = 0;
-    kelo::DETXS(t->job, 2, idx, ierr);
-    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(kelo::DETXS(t->job, 2, idx).value(), 0);
     EXPECT_NEAR(t->ug.SIGU[0], r.barn, 0.01 * r.barn);
   }
 }
@@ -245,10 +241,8 @@ TEST_F(KelogridMaster, ShieldedGoldUnderGoldCover) {
   ASSERT_GT(cover.record, 0);
   const float s_det = 5.9e-4f, s_cov = 2.9e-3f;
   t->request(1, "AU197G", 7925, 102, {s_det, 0.01f}, "AU", {s_cov, 0.05f}, au.record, cover.record);
-  int ierr = 0;
-  kelo::DETXS(t->job, 1, 1, ierr);
-  kelo::DETXS(t->job, 2, 1, ierr);
-  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(kelo::DETXS(t->job, 1, 1).value(), 0);
+  ASSERT_EQ(kelo::DETXS(t->job, 2, 1).value(), 0);
   EXPECT_EQ(t->sc1_records(), 15);
   int jf = 0;
   const auto v2 = t->entry(2, 1, 2, jf);

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "common/text.h"
 #include "common/xsl.h"
-#include "libprep/covariance.h"
+#include "libprep/covariance_steps.h"
 #include "libprep/detxs.h"
-#include "libprep/dialog.h"
 #include "libprep/kelo.h"
+#include "libprep/kelodims.h"
 #include "libprep/sanddata.h"
 #include "libprep/tests/kelomain_support.h"
 #include "testsupport/golden.h"
@@ -106,22 +107,9 @@ std::vector<Block> blocks_of(const std::string& lib) {
   return out;
 }
 
-// A covariance module that is not there: the main program's own way of
-// giving a request with an MF=33 section its plain entry.
-class CovarianceAbsent final : public kelo::CovarianceSteps {
- public:
-  bool READY() const override { return false; }
-  void NCREFS(std::int32_t, std::int32_t& N) override { N = 0; }
-  void COVSECT(std::int32_t, std::int32_t, std::int32_t, std::int32_t&, std::int32_t& ICOV,
-               std::int32_t&) override {
-    ICOV = 0;
-  }
-  void CORRLIST(std::int32_t, std::int32_t, std::int32_t&) override {}
-  void CROSSCOV(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-};
-std::unique_ptr<kelo::CovarianceSteps> absent(kelo::CovarianceJob&) {
-  return std::make_unique<CovarianceAbsent>();
-}
+// No covariance module: a job that gives a request with an MF=33 section its
+// plain entry.
+std::unique_ptr<kelo::CovarianceSteps> absent(kelo::CovarianceJob&) { return nullptr; }
 
 // ---------------------------------------------------------------------------
 // The covariance path, with a stand-in for the covariance module
@@ -141,53 +129,53 @@ class FakeCovariance final : public kelo::CovarianceSteps {
  public:
   FakeCovariance(kelo::CovarianceJob& job, int fail_referred, std::vector<std::string>& calls)
       : calls(calls), job_(job), fail_referred_(fail_referred) {}
-  bool READY() const override { return true; }
   void NCREFS(std::int32_t IDX, std::int32_t& N) override {
     calls.push_back("NCREFS " + std::to_string(IDX));
     job_.NCREF[0] = {2631, 102, 77, {}};
     N = 1;
   }
-  void COVSECT(std::int32_t, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
-               std::int32_t& ICOV, std::int32_t& IER) override {
+  common::ErrorLevel COVSECT(std::int32_t, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
+                             std::int32_t& ICOV) override {
     calls.push_back("COVSECT " + std::to_string(IDX) + " " + std::to_string(IREC));
     kelo::USERGRP& ug = job_.fine.ug;
     if (IDX == 0) {
       // A referred section adds to GCOV, which must survive to the own one.
-      ug.gcov(3, 3) += 0.004f;
-      if (fail_referred_ != 0) IER = std::max(IER, fail_referred_);
-      return;
+      ug.GCOV(3, 3) += 0.004f;
+      return common::ErrorLevel(fail_referred_);
     }
     ITHR = 3;
     ICOV = 1;
     ug.SIGU[2] = 0.1f;
     ug.SIGU[3] = 0.2f;
-    ug.gcov(3, 3) += 0.006f;
-    ug.gcov(3, 4) = ug.gcov(4, 3) = 0.002f;
-    ug.gcov(4, 4) = 0.04f;
+    ug.GCOV(3, 3) += 0.006f;
+    ug.GCOV(3, 4) = ug.GCOV(4, 3) = 0.002f;
+    ug.GCOV(4, 4) = 0.04f;
     io::SeqUnit& sc4 = job_.fine.units.seq(kelo::kUnitSc4);
-    kelo::SC4REQ row, col;
+    common::scratch::SC4REQ row, col;
     row.IREQ = IDX;
     row.NAME = kelo::Name8::of("FE56P");
     row.ANISOT = 100.0f;
     col.IREQ = 1;
     col.NAME = kelo::Name8::of("AL27P");
     col.ANISOT = 100.0f;
-    sc4.write(kelo::encode_sc4req(row));
-    sc4.write(kelo::encode_sc4req(col));
-    sc4.write(kelo::encode_sc4size(1, 1));
+    sc4.write(common::scratch::encode(row));
+    sc4.write(common::scratch::encode(col));
+    sc4.write(common::scratch::encode(common::scratch::SC4SIZE{1, 1}));
     const std::array<float, 4> grid = {1.0e6f, 2.0e7f, 1.0e6f, 2.0e7f};
-    sc4.write(kelo::encode_reals(grid));
+    sc4.write(common::scratch::encode_reals(grid));
     const std::array<float, 1> r1 = {0.005f};
-    sc4.write(kelo::encode_reals(r1));
+    sc4.write(common::scratch::encode_reals(r1));
+    return {};
   }
-  void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t&) override {
+  common::ErrorLevel CORRLIST(std::int32_t ITHR, std::int32_t NG) override {
     calls.push_back("CORRLIST " + std::to_string(ITHR) + " " + std::to_string(NG));
+    return {};
   }
   void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1, std::int32_t N2) override {
     std::ostringstream s;
     s << "CROSSCOV " << IDX1 << " " << IDX2 << " " << N1 << " " << N2 << " grid";
     for (int k = 0; k < N1 + N2 + 2; ++k) s << " " << job_.cw.ECOV[static_cast<std::size_t>(k)];
-    s << " cwork " << job_.cw.cwork(1, 1);
+    s << " cwork " << job_.cw.CWORK(1, 1);
     calls.push_back(s.str());
   }
 
@@ -318,14 +306,13 @@ TEST(KeloEntries, AReactionAboveTheUserGridGetsAnEntryWithoutValues) {
 class EndingCovariance final : public kelo::CovarianceSteps {
  public:
   explicit EndingCovariance(bool io_failure) : io_failure_(io_failure) {}
-  bool READY() const override { return true; }
   void NCREFS(std::int32_t, std::int32_t& N) override { N = 0; }
-  void COVSECT(std::int32_t, std::int32_t, std::int32_t IREC, std::int32_t&, std::int32_t&,
-               std::int32_t&) override {
+  common::ErrorLevel COVSECT(std::int32_t, std::int32_t, std::int32_t IREC, std::int32_t&,
+                             std::int32_t&) override {
     if (io_failure_) throw io::IoFailure("MASTER.DAT", 3, "READ OF RECORD " + std::to_string(IREC));
     throw io::RunEnd{5};
   }
-  void CORRLIST(std::int32_t, std::int32_t, std::int32_t&) override {}
+  common::ErrorLevel CORRLIST(std::int32_t, std::int32_t) override { return {}; }
   void CROSSCOV(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
 
  private:

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "common/io/io.h"
+#include "common/scratch_records.h"
 #include "common/xsl.h"
-#include "libprep/dialog.h"
+#include "libprep/kelodims.h"
 #include "libprep/entries.h"
 #include "libprep/kelo.h"
 #include "libprep/sc1_cache.h"
@@ -110,7 +111,7 @@ class PlanFixture : public ::testing::Test {
     sc1.rewind();
     while (sc1.read(b)) {
     }
-    sc1.write(kelo::encode_sc1head(h));
+    sc1.write(common::scratch::encode(h));
     const std::vector<float> v(640, 1.0f);
     kelo::write_sc1fine(sc1, v, 1);
     const std::vector<float> g(kNg, 1.0f);

@@ -2,8 +2,9 @@
 // (Mf33Reader: COVSECT, NCREFS, NCSUBSEC, NISUBSEC, SAMEREACT), the group
 // covariance collapse with the cross-covariance entries (CovCollapse: COVCOLL,
 // CROSSCOV) and the correlation listing (CORRLIST). The main program sees the
-// reader through the CovarianceSteps interface of libprep/covariance.h; the
-// inner operations are public here so that they can be exercised one by one.
+// reader through the CovarianceSteps interface of libprep/covariance_steps.h;
+// the inner operations are public here so that they can be exercised one by
+// one.
 //
 // Where a record layout or an algorithm counts from 1 (ECOV(k), CWORK(i,j),
 // FLIST(m), groups K, fine groups J), so do the arguments below.
@@ -14,7 +15,7 @@
 #include <span>
 
 #include "common/layout/layout.h"
-#include "libprep/covariance.h"
+#include "libprep/covariance_steps.h"
 #include "libprep/detxs.h"
 #include "libprep/kelodims.h"
 #include "libprep/progress.h"
@@ -123,10 +124,10 @@ class CovCollapse {
 
 // Lists the correlation matrix of GCOV for groups ITHR .. NG on the listing
 // with the group cross sections SIGU and the standard deviations in percent,
-// and checks it: IERR is raised to 33 when a standard deviation is zero, to
-// 34 when a coefficient lies outside -100 .. +100 (each counted once).
-void CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug, std::int32_t ITHR,
-              std::int32_t NG, std::int32_t& IERR);
+// and checks it: returns the level 33 when a standard deviation is zero, 34
+// when a coefficient lies outside -100 .. +100 (each counted once).
+common::ErrorLevel CORRLIST(io::TextUnit& listing, common::ErrorLog& log, const USERGRP& ug,
+                            std::int32_t ITHR, std::int32_t NG);
 
 // ---------------------------------------------------------------------------
 // The MF=33 reader, the program's covariance module.
@@ -134,23 +135,22 @@ class Mf33Reader final : public CovarianceSteps {
  public:
   explicit Mf33Reader(CovarianceJob& job) : job_(job), coll_(job) {}
 
-  bool READY() const override { return true; }
   void NCREFS(std::int32_t IDX, std::int32_t& N) override;
-  void COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
-               std::int32_t& ICOV, std::int32_t& IER) override;
-  void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) override;
+  common::ErrorLevel COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
+                             std::int32_t& ITHR, std::int32_t& ICOV) override;
+  common::ErrorLevel CORRLIST(std::int32_t ITHR, std::int32_t NG) override;
   void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1, std::int32_t N2) override {
     coll_.CROSSCOV(IDX1, IDX2, N1, N2);
   }
 
   // One NC-type sub-subsection from record R (advanced past it); J its number.
   void NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J);
-  // One NI-type sub-subsection from record R (advanced past it); IERR 51, 52
-  // or 53 when it cannot be processed, else 0.
-  void NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, std::int32_t J,
-                std::int32_t MAT, std::int32_t MT, std::int32_t MAT1, std::int32_t MF1,
-                std::int32_t MT1, std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES,
-                std::int32_t& IERR);
+  // One NI-type sub-subsection from record R (advanced past it); the level
+  // 51, 52 or 53 when it cannot be processed.
+  common::ErrorLevel NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R,
+                              std::int32_t J, std::int32_t MAT, std::int32_t MT,
+                              std::int32_t MAT1, std::int32_t MF1, std::int32_t MT1,
+                              std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES);
   // The earlier requests (1 .. IDX - 1) of reaction (MAT1, MT1) whose level-1
   // data are in KELO.SC1, ascending; NS their number.
   void SAMEREACT(std::int32_t IDX, std::int32_t MAT1, std::int32_t MT1, std::int32_t& NS,
@@ -175,6 +175,22 @@ class Mf33Reader final : public CovarianceSteps {
   // The request whose response weights the section in hand: the request
   // itself, or for a referred section (IDX 0) the request being processed.
   std::int32_t weighted(std::int32_t IDX) const { return IDX > 0 ? IDX : current_; }
+  // The counts of one NI-type list and the sizes derived from them.
+  struct NiList {
+    std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
+    std::int32_t NEC = 0;   // LB=6: column energies
+    bool pairs = false;     // LB 0 to 4 and 8: a list of energy-value pairs
+    std::int32_t NSET = 0;  // energies of the list
+    std::int32_t NVAL = 0;  // matrix values of the list
+    std::int32_t N = 0;     // row intervals
+    std::int32_t NCOL = 0;  // LB=6: column intervals
+  };
+  void ni_head(DebugOut& dbg, NiList& L);
+  common::ErrorLevel ni_limits(NiList& L);
+  void ni_values(std::int32_t& R, const NiList& L);
+  void ni_expand(const NiList& L);
+  void ni_cross_blocks(std::int32_t IDX, std::int32_t MAT, std::int32_t MT, std::int32_t MAT1,
+                       std::int32_t MT1, const NiList& L);
   void list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP, std::int32_t N,
                std::int32_t NER, std::int32_t NEC, std::int32_t MAT, std::int32_t MT,
                std::int32_t MAT1, std::int32_t MT1);

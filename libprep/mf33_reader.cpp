@@ -14,15 +14,15 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
-#include "libprep/cov_module.h"
-#include "libprep/dialog.h"
+#include "libprep/directory.h"
+#include "libprep/mf33_reader.h"
+#include "libprep/positions.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // Lines of a list of n numbers, six to a line.
 std::int32_t list_lines(std::int32_t n) { return n > 0 ? (n + 5) / 6 : 0; }
@@ -68,8 +68,8 @@ void Mf33Reader::fatal54() {
   throw io::RunEnd{log.ERRSUM(common::ErrorLevel(54), job_.fine.units)};
 }
 
-void Mf33Reader::CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) {
-  kelo::CORRLIST(out(kUnitList), job_.fine.log, job_.fine.ug, ITHR, NG, IERR);
+common::ErrorLevel Mf33Reader::CORRLIST(std::int32_t ITHR, std::int32_t NG) {
+  return kelo::CORRLIST(out(kUnitList), job_.fine.log, job_.fine.ug, ITHR, NG);
 }
 
 // ---------------------------------------------------------------------------
@@ -143,8 +143,8 @@ void Mf33Reader::NCREFS(std::int32_t IDX, std::int32_t& N) {
 // ---------------------------------------------------------------------------
 // COVSECT
 
-void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC, std::int32_t& ITHR,
-                         std::int32_t& ICOV, std::int32_t& IER) {
+common::ErrorLevel Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
+                                       std::int32_t& ITHR, std::int32_t& ICOV) {
   ICOV = 0;
   // A referred section may count within a part of the range only; the
   // request's own section counts everywhere.
@@ -157,7 +157,7 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
   sc4.rewind();
   // A referred reaction whose section the directory does not hold adds
   // nothing.
-  if (IREC < 0) return;
+  if (IREC < 0) return {};
   DebugOut dbg(out(IDBG));
   const USERGRP& ug = job_.fine.ug;
   std::int32_t R = IREC;
@@ -189,10 +189,9 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
     dbg.write("(1X,127(\"-\"))");
     for (std::int32_t J = 1; J <= NC; ++J) NCSUBSEC(IDBG, R, J);
     for (std::int32_t J = 1; J <= NI; ++J) {
-      std::int32_t IERR = 0;
-      NISUBSEC(IDBG, IDX, R, J, MAT, MT, MAT1, MF1, MT1, LFS1, ITHR, ires_, IERR);
-      IER = std::max(IER, IERR);
-      if (IERR > 0) return;
+      const common::ErrorLevel IERR =
+          NISUBSEC(IDBG, IDX, R, J, MAT, MT, MAT1, MF1, MT1, LFS1, ITHR, ires_);
+      if (IERR.at_least(1)) return IERR;
     }
     dbg.write("(1X,53(\"-\"),\" END SUB-SECTION:\",I3,1X,53(\"-\"))", I);
   }
@@ -214,6 +213,7 @@ void Mf33Reader::COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
   }
   dbg.write("(/1X,1P,E28.3,\" - \",1P,E10.3,1P,D22.3)", ug.EGRP[0], ug.EGRP[at(ug.NG)], total);
   ICOV = 1;
+  return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -263,129 +263,162 @@ void Mf33Reader::NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J) {
 // ---------------------------------------------------------------------------
 // NISUBSEC
 
-void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, std::int32_t J,
-                          std::int32_t MAT, std::int32_t MT, std::int32_t MAT1, std::int32_t MF1,
-                          std::int32_t MT1, std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES,
-                          std::int32_t& IERR) {
+common::ErrorLevel Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R,
+                                        std::int32_t J, std::int32_t MAT, std::int32_t MT,
+                                        std::int32_t MAT1, std::int32_t MF1, std::int32_t MT1,
+                                        std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES) {
   DebugOut dbg(out(IDBG));
-  COVWORK& cw = job_.cw;
   job_.progress.TICKER();
   dbg.write("(////1X,57(\"-\"),\" NI-S.S.:\",I3,1X,57(\"-\")/)", J);
 
-  std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
+  NiList L;
   if (MF1 != 0 && MF1 != 3) {
     dbg.write(
         "(\" THE PROGRAM KELO DOES NOT PROCESS THE FILE    MF  =\",I5/\" FINAL EXCITED "
         "STATE OF THE RESIDUAL NUCLEUS:  LFS =\",I5)",
         MF1, LFS1);
-    get(R, "(22X,4I11)", LT, LB, NT, NP);
-    R += 1 + list_lines(NT);
+    get(R, "(22X,4I11)", L.LT, L.LB, L.NT, L.NP);
+    R += 1 + list_lines(L.NT);
     dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
-    IERR = 0;
-    return;
+    return {};
   }
 
-  get(R, "(22X,4I11)", LT, LB, NT, NP);
+  get(R, "(22X,4I11)", L.LT, L.LB, L.NT, L.NP);
   ++R;
-  std::int32_t NEC = 0;
-  if ((LB >= 0 && LB <= 4) || LB == 8) {
+  ni_head(dbg, L);
+  const common::ErrorLevel IERR = ni_limits(L);
+  if (IERR.at_least(1)) return IERR;
+
+  COVWORK& cw = job_.cw;
+  cw.NE1 = L.N;
+  if (L.LB != 6) cw.NE2 = L.N;
+  ni_values(R, L);
+  ni_expand(L);
+  ni_cross_blocks(IDX, MAT, MT, MAT1, MT1, L);
+
+  if (dbg.live()) list_ni(dbg, L.LB, L.LT, L.NP, L.N, L.NP, L.NEC, MAT, MT, MAT1, MT1);
+  dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
+
+  // Only a list of the section's own reaction is a covariance of that
+  // reaction. Any other list with another reaction holds the covariance
+  // between the two: adding it to the reaction's own variances would be
+  // wrong, and only the LB=6 form is made into an entry.
+  const bool own = MAT1 == MAT && MT1 == MT;
+  if (L.LB != 6 && own) coll_.COVCOLL(J, L.LB, ITHR, weighted(IDX), IRES);
+  return {};
+}
+
+// The list's counts on the debugging unit, by the meaning LB gives them; an
+// LB=6 list also settles its column energies here.
+void Mf33Reader::ni_head(DebugOut& dbg, NiList& L) {
+  if ((L.LB >= 0 && L.LB <= 4) || L.LB == 8) {
     dbg.write(
         "(\" NUMBER OF PAIRS IN THE SECOND ARRAY:    LT =\",I5/\" FLAG TO DETERMINE "
         "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
         "=\",I5/\" TOTAL NUMBER OF DATA PAIRS:             NP =\",I5)",
-        LT, LB, NT, NP);
-  } else if (LB == 5) {
+        L.LT, L.LB, L.NT, L.NP);
+  } else if (L.LB == 5) {
     dbg.write(
         "(\" SYMMETRY FLAG:                          LS =\",I5/\" FLAG TO DETERMINE "
         "THE MEANINGS OF DATA: LB =\",I5/\" TOTAL NUMBER OF INPUT VALUES:           NT "
         "=\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   NE =\",I5)",
-        LT, LB, NT, NP);
-  } else if (LB == 6) {
+        L.LT, L.LB, L.NT, L.NP);
+  } else if (L.LB == 6) {
     dbg.write(
         "(\" FLAG TO DETERMINE THE MEANINGS OF DATA: LB  =\",I5/\" TOTAL NUMBER INPUT "
         "VALUES:              NT  =\",I5/\" NUMBER OF ENTRIES IN THE ENERGY GRID:   "
         "NER =\",I5)",
-        LB, NT, NP);
+        L.LB, L.NT, L.NP);
     // A list without row energies has no columns either.
-    NEC = NP > 0 ? (NT - 1) / NP : 0;
+    L.NEC = L.NP > 0 ? (L.NT - 1) / L.NP : 0;
   }
+}
 
+// The limit checks, in the order of their codes' precedence: 52 for a flag
+// this reader does not know, 51 for a list that does not fit the buffers, 53
+// for a matrix that does not fit CWORK. Each failure is written, counted and
+// returned; 0 when the list can be processed. The sizes are derived as the
+// checks go, each only once the checks before it have passed.
+common::ErrorLevel Mf33Reader::ni_limits(NiList& L) {
   io::TextUnit& listing = out(kUnitList);
-  auto terminated = [&](int code) {
+  auto terminated = [&](std::int32_t code) {
     layout::write(listing, "(/\" PROCESSING TERMINATED\"//\" SORRY.\")");
     job_.fine.log.ERRREC(code);
-    IERR = code;
+    return common::ErrorLevel(code);
   };
-
   // 52: a flag this reader does not know.
-  if (LB < 0 || LB == 7 || LB > 8) {
+  if (L.LB < 0 || L.LB == 7 || L.LB > 8) {
     layout::write(listing,
-                  "(//\" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG:\",\" LB =\",I6)", LB);
-    terminated(52);
-    return;
+                  "(//\" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG:\",\" LB =\",I6)",
+                  L.LB);
+    return terminated(52);
   }
   // 51: the list does not fit the buffers. A pair list holds NT / 2
   // energies, which is NP when the list is well formed; the larger counts,
   // so that a list whose counts disagree cannot run past ECOV.
-  const bool pairs = LB <= 4 || LB == 8;
-  const std::int32_t NSET = LB == 6 ? NP + NEC : pairs ? std::max(NP, NT / 2) : NP;
-  const std::int32_t NVAL = NT - NSET;
-  if (NSET > kEcovMax || NVAL > kFlistMax) {
+  L.pairs = L.LB <= 4 || L.LB == 8;
+  L.NSET = L.LB == 6 ? L.NP + L.NEC : L.pairs ? std::max(L.NP, L.NT / 2) : L.NP;
+  L.NVAL = L.NT - L.NSET;
+  if (L.NSET > kEcovMax || L.NVAL > kFlistMax) {
     layout::write(listing,
                   "(//\" ??? 51 ??? PROGRAM/LIBRARY ERROR: I/O BUFFER OVERFLOW\"//\" NO OF ENERGY "
                   "POINTS =\",I9,\" > 641    OR:\"/\" NO OF COVARIANCE POINTS=\",I6,\" >\",I6)",
-                  NSET, NVAL, kFlistMax);
-    terminated(51);
-    return;
+                  L.NSET, L.NVAL, kFlistMax);
+    return terminated(51);
   }
   // 53: the matrix does not fit CWORK.
-  const std::int32_t N = (LB == 3 || LB == 4) ? NP - LT - 1 : NP - 1;
-  const std::int32_t NCOL = NEC - 1;
-  const std::int32_t order = LB == 6 ? std::max(N, NCOL) : N;
+  L.N = (L.LB == 3 || L.LB == 4) ? L.NP - L.LT - 1 : L.NP - 1;
+  L.NCOL = L.NEC - 1;
+  const std::int32_t order = L.LB == 6 ? std::max(L.N, L.NCOL) : L.N;
   if (order > kCworkMax) {
     layout::write(listing,
                   "(//\" ??? 53 ??? PROGRAM/LIBRARY ERROR: WORK MATRIX \",\"OVERFLOW\"//\" SIZE OF "
                   "THE COV. CONTRIBUTION MATRIX =\",I6,\" >\",I6)",
                   order, kCworkMax);
-    terminated(53);
-    return;
+    return terminated(53);
   }
+  return {};
+}
 
-  cw.NE1 = N;
-  if (LB != 6) cw.NE2 = N;
-
-  // The numbers of the list, exactly its lines.
-  const std::int32_t nlines = list_lines(NT);
+// The numbers of the list, exactly its lines, from record R on (advanced
+// past them): energies into ECOV, matrix values into FLIST.
+void Mf33Reader::ni_values(std::int32_t& R, const NiList& L) {
+  COVWORK& cw = job_.cw;
+  const std::int32_t nlines = list_lines(L.NT);
   std::int32_t m = 0;
   for (std::int32_t l = 0; l < nlines; ++l) {
     std::array<float, 6> v{};
     get(R, "(6E11.4)", v);
     ++R;
     for (float x : v) {
-      if (m >= NT) break;
+      if (m >= L.NT) break;
       std::int32_t e = -1, f = -1;  // 0-based places in ECOV, FLIST
-      if (pairs) {
+      if (L.pairs) {
         (m % 2 == 0 ? e : f) = m / 2;
-      } else if (m < NSET) {
+      } else if (m < L.NSET) {
         e = m;
       } else {
-        f = m - NSET;
+        f = m - L.NSET;
       }
       if (e >= 0 && e < kEcovMax) cw.ECOV[at(e)] = x;
       if (f >= 0 && f < kFlistMax) flist_[at(f)] = x;
       ++m;
     }
   }
+}
 
+// CWORK from the matrix values, by the list's flag.
+void Mf33Reader::ni_expand(const NiList& L) {
+  COVWORK& cw = job_.cw;
   // The matrix values in list order; a list shorter than its matrix gives
   // zeros for what it lacks.
-  const std::int32_t nvals = pairs ? NT / 2 : std::max(NVAL, 0);
+  const std::int32_t nvals = L.pairs ? L.NT / 2 : std::max(L.NVAL, 0);
   auto F = [&](std::int32_t k) { return k >= 1 && k <= nvals ? flist_[at(k - 1)] : 0.0f; };
   auto clear = [&](std::int32_t nr, std::int32_t nc) {
     for (std::int32_t j = 1; j <= nc; ++j)
-      for (std::int32_t i = 1; i <= nr; ++i) cw.cwork(i, j) = 0.0f;
+      for (std::int32_t i = 1; i <= nr; ++i) cw.CWORK(i, j) = 0.0f;
   };
-  switch (LB) {
+  switch (L.LB) {
     case 0:
     case 1:
     case 8:
@@ -394,17 +427,17 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
       // cross sections; for LB=1 relative variances; for LB=8 the variances
       // of the interval's mean that the collapse scales by the interval's
       // width.
-      clear(N, N);
-      for (std::int32_t i = 1; i <= N; ++i) cw.cwork(i, i) = F(i);
+      clear(L.N, L.N);
+      for (std::int32_t i = 1; i <= L.N; ++i) cw.CWORK(i, i) = F(i);
       break;
     case 2:
-      for (std::int32_t j = 1; j <= N; ++j)
-        for (std::int32_t i = 1; i <= N; ++i) cw.cwork(i, j) = F(i) * F(j);
+      for (std::int32_t j = 1; j <= L.N; ++j)
+        for (std::int32_t i = 1; i <= L.N; ++i) cw.CWORK(i, j) = F(i) * F(j);
       break;
     case 3: {
-      const std::int32_t o = NP - LT;
-      for (std::int32_t j = 1; j <= N; ++j)
-        for (std::int32_t i = 1; i <= N; ++i) cw.cwork(i, j) = F(i) * F(o + j);
+      const std::int32_t o = L.NP - L.LT;
+      for (std::int32_t j = 1; j <= L.N; ++j)
+        for (std::int32_t i = 1; i <= L.N; ++i) cw.CWORK(i, j) = F(i) * F(o + j);
       break;
     }
     case 4: {
@@ -416,8 +449,8 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
       // w(i,l) being the part of interval i that lies in interval l. When
       // both arrays share their energies this is F(i)**2 F'(i) on the
       // diagonal and zero elsewhere.
-      const std::int32_t o = NP - LT;  // the second array's pairs follow the first's
-      const std::int32_t nl = LT - 1;  // its intervals
+      const std::int32_t o = L.NP - L.LT;  // the second array's pairs follow the first's
+      const std::int32_t nl = L.LT - 1;    // its intervals
       auto w = [&](std::int32_t i, std::int32_t l) {
         const float a = cw.ECOV[at(i - 1)], b = cw.ECOV[at(i)];
         const float c = cw.ECOV[at(o + l - 1)], d = cw.ECOV[at(o + l)];
@@ -425,18 +458,18 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
         const double part = std::min<double>(b, d) - std::max<double>(a, c);
         return width > 0.0 && part > 0.0 ? part / width : 0.0;
       };
-      clear(N, N);
+      clear(L.N, L.N);
       for (std::int32_t l = 1; l <= nl && o + l < kEcovMax; ++l) {
         const double fl = F(o + l);
         if (fl == 0.0) continue;
-        for (std::int32_t j = 1; j <= N; ++j) {
+        for (std::int32_t j = 1; j <= L.N; ++j) {
           const double wj = w(j, l);
           if (wj == 0.0) continue;
-          for (std::int32_t i = 1; i <= N; ++i) {
+          for (std::int32_t i = 1; i <= L.N; ++i) {
             const double wi = w(i, l);
             if (wi == 0.0) continue;
             const double add = static_cast<double>(F(i)) * F(j) * fl * wi * wj;
-            cw.cwork(i, j) = static_cast<float>(static_cast<double>(cw.cwork(i, j)) + add);
+            cw.CWORK(i, j) = static_cast<float>(static_cast<double>(cw.CWORK(i, j)) + add);
           }
         }
       }
@@ -444,47 +477,40 @@ void Mf33Reader::NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, 
     }
     case 5: {
       std::int32_t k = 0;
-      if (LT == 0) {
-        for (std::int32_t i = 1; i <= N; ++i)
-          for (std::int32_t j = 1; j <= N; ++j) cw.cwork(i, j) = F(++k);
+      if (L.LT == 0) {
+        for (std::int32_t i = 1; i <= L.N; ++i)
+          for (std::int32_t j = 1; j <= L.N; ++j) cw.CWORK(i, j) = F(++k);
       } else {
-        for (std::int32_t i = 1; i <= N; ++i)
-          for (std::int32_t j = i; j <= N; ++j) {
+        for (std::int32_t i = 1; i <= L.N; ++i)
+          for (std::int32_t j = i; j <= L.N; ++j) {
             const float v = F(++k);
-            cw.cwork(i, j) = v;
-            cw.cwork(j, i) = v;
+            cw.CWORK(i, j) = v;
+            cw.CWORK(j, i) = v;
           }
       }
       break;
     }
     case 6: {
       std::int32_t k = 0;
-      for (std::int32_t i = 1; i <= N; ++i)
-        for (std::int32_t j = 1; j <= NCOL; ++j) cw.cwork(i, j) = F(++k);
+      for (std::int32_t i = 1; i <= L.N; ++i)
+        for (std::int32_t j = 1; j <= L.NCOL; ++j) cw.CWORK(i, j) = F(++k);
       break;
     }
     default:
       break;
   }
+}
 
-  // A cross-covariance with another reaction: one block for each earlier
-  // request of it.
-  if (LB == 6 && (MAT1 != MAT || MT1 != MT) && N >= 1 && NCOL >= 1) {
+// A cross-covariance with another reaction: one block in KELO.SC4 for each
+// earlier request of it.
+void Mf33Reader::ni_cross_blocks(std::int32_t IDX, std::int32_t MAT, std::int32_t MT,
+                                 std::int32_t MAT1, std::int32_t MT1, const NiList& L) {
+  if (L.LB == 6 && (MAT1 != MAT || MT1 != MT) && L.N >= 1 && L.NCOL >= 1) {
     std::int32_t NS = 0;
     std::array<std::int32_t, kMaxSameReact> LIST{};
     SAMEREACT(IDX, MAT1, MT1, NS, LIST);
-    for (std::int32_t s = 0; s < NS; ++s) write_sc4(IDX, LIST[at(s)], N, NCOL, NSET);
+    for (std::int32_t s = 0; s < NS; ++s) write_sc4(IDX, LIST[at(s)], L.N, L.NCOL, L.NSET);
   }
-
-  if (dbg.live()) list_ni(dbg, LB, LT, NP, N, NP, NEC, MAT, MT, MAT1, MT1);
-  dbg.write("(1X,57(\"-\"),\" END S.S.:\",I3,56(\"-\"))", J);
-
-  // Only a list of the section's own reaction is a covariance of that
-  // reaction. Any other list with another reaction holds the covariance
-  // between the two: adding it to the reaction's own variances would be
-  // wrong, and only the LB=6 form above is made into an entry.
-  const bool own = MAT1 == MAT && MT1 == MT;
-  if (LB != 6 && own) coll_.COVCOLL(J, LB, ITHR, weighted(IDX), IRES);
 }
 
 void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::int32_t NP,
@@ -500,7 +526,7 @@ void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::i
   auto rows = [&](bool triangle, std::int32_t ncol) {
     for (std::int32_t i = 1; i <= N; ++i) {
       const std::int32_t nc = triangle ? i : ncol;
-      for (std::int32_t j = 1; j <= nc; ++j) row[at(j - 1)] = cw.cwork(i, j);
+      for (std::int32_t j = 1; j <= nc; ++j) row[at(j - 1)] = cw.CWORK(i, j);
       dbg.write("(I5,\":  \",1P,12E10.3/(1P,E18.3,1P,11E10.3))", i,
                 std::span<const float>(row.data(), at(std::max(nc, 0))));
     }
@@ -533,7 +559,7 @@ void Mf33Reader::list_ni(DebugOut& dbg, std::int32_t LB, std::int32_t LT, std::i
           "(/\" COVARIANCE MATRIX\",20X,\"MAIN DIAGONAL (OFF-DIAGONAL\",\" ELEMENTS = "
           "0)\"/)");
       std::array<float, kCworkMax> diag{};
-      for (std::int32_t i = 1; i <= N; ++i) diag[at(i - 1)] = cw.cwork(i, i);
+      for (std::int32_t i = 1; i <= N; ++i) diag[at(i - 1)] = cw.CWORK(i, i);
       list_numbered(dbg, std::span<const float>(diag.data(), at(std::max(N, 0))));
     } else {
       lower_triangle();
@@ -546,7 +572,7 @@ void Mf33Reader::write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std
   const RequestList& rl = job_.fine.rl;
   io::SeqUnit& sc4 = job_.fine.units.seq(kUnitSc4);
   auto req = [&](std::int32_t k) {
-    SC4REQ r;
+    common::scratch::SC4REQ r;
     r.IREQ = k;
     r.NAME = rl.nam.NAME[at(k)];
     r.DETSIZ = rl.val.DETSIZ[at(k)];
@@ -555,14 +581,14 @@ void Mf33Reader::write_sc4(std::int32_t IDX, std::int32_t L, std::int32_t N, std
     r.ANISOT = rl.val.ANISOT[at(k)];
     return r;
   };
-  sc4.write(encode_sc4req(req(IDX)));
-  sc4.write(encode_sc4req(req(L)));
-  sc4.write(encode_sc4size(N, NCOL));
-  sc4.write(encode_reals(std::span<const float>(job_.cw.ECOV.data(), at(NSET))));
+  sc4.write(common::scratch::encode(req(IDX)));
+  sc4.write(common::scratch::encode(req(L)));
+  sc4.write(common::scratch::encode(common::scratch::SC4SIZE{N, NCOL}));
+  sc4.write(common::scratch::encode_reals(std::span<const float>(job_.cw.ECOV.data(), at(NSET))));
   std::array<float, kCworkMax> row{};
   for (std::int32_t i = 1; i <= N; ++i) {
-    for (std::int32_t j = 1; j <= NCOL; ++j) row[at(j - 1)] = job_.cw.cwork(i, j);
-    sc4.write(encode_reals(std::span<const float>(row.data(), at(NCOL))));
+    for (std::int32_t j = 1; j <= NCOL; ++j) row[at(j - 1)] = job_.cw.CWORK(i, j);
+    sc4.write(common::scratch::encode_reals(std::span<const float>(row.data(), at(NCOL))));
   }
 }
 
@@ -582,60 +608,6 @@ void Mf33Reader::SAMEREACT(std::int32_t IDX, std::int32_t MAT1, std::int32_t MT1
 
 std::unique_ptr<CovarianceSteps> make_covariance_steps(CovarianceJob& job) {
   return std::make_unique<Mf33Reader>(job);
-}
-
-// ---------------------------------------------------------------------------
-// KELO.SC4 records
-
-namespace {
-
-common::scratch::SC4REQ to_common(const SC4REQ& r) {
-  common::scratch::SC4REQ c;
-  c.IREQ = r.IREQ;
-  c.NAME = r.NAME.str();
-  c.DETSIZ = r.DETSIZ;
-  c.COVNAM = r.COVNAM.str();
-  c.COVTHC = r.COVTHC;
-  c.ANISOT = r.ANISOT;
-  return c;
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> encode_sc4req(const SC4REQ& r) {
-  return common::scratch::encode(to_common(r));
-}
-
-bool decode_sc4req(std::span<const std::uint8_t> b, SC4REQ& r) {
-  common::scratch::SC4REQ c;
-  if (b.size() != kSc4ReqBytes || !common::scratch::decode(b, c)) return false;
-  r.IREQ = c.IREQ;
-  r.NAME.assign(c.NAME);
-  r.DETSIZ = c.DETSIZ;
-  r.COVNAM.assign(c.COVNAM);
-  r.COVTHC = c.COVTHC;
-  r.ANISOT = c.ANISOT;
-  return true;
-}
-
-std::vector<std::uint8_t> encode_sc4size(std::int32_t n1, std::int32_t n2) {
-  return common::scratch::encode(common::scratch::SC4SIZE{n1, n2});
-}
-
-bool decode_sc4size(std::span<const std::uint8_t> b, std::int32_t& n1, std::int32_t& n2) {
-  common::scratch::SC4SIZE s;
-  if (b.size() != common::scratch::kSc4SizeBytes || !common::scratch::decode(b, s)) return false;
-  n1 = s.N;
-  n2 = s.NCOL;
-  return true;
-}
-
-std::vector<std::uint8_t> encode_reals(std::span<const float> v) {
-  return common::scratch::encode_reals(v);
-}
-
-bool decode_reals(std::span<const std::uint8_t> b, std::span<float> out) {
-  return b.size() == 4 * out.size() && common::scratch::decode_reals(b, out);
 }
 
 }  // namespace kelo

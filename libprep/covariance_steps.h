@@ -7,10 +7,7 @@
 //
 // The operations form one module with state, reached through the interface
 // CovarianceSteps, so that the main program does not depend on how the MF=33
-// reader is built, and tests can put a module of their own in its place. A
-// module whose READY() is false stands for a program without covariance
-// processing: the main program then gives every request with an MF=33 section
-// its plain entry.
+// reader is built, and tests can put a module of their own in its place.
 #pragma once
 
 #include <array>
@@ -20,8 +17,9 @@
 #include <span>
 #include <vector>
 
-#include "common/scratch_records.h"
+#include "common/error_level.h"
 #include "libprep/kelodims.h"
+#include "libprep/matrix.h"
 #include "libprep/requests.h"
 
 namespace kelo {
@@ -53,19 +51,11 @@ struct COVWORK {
   ELIMIT LIMIT;
   // Energies (eV) of the list in hand, in list order.
   std::array<float, kEcovMax> ECOV{};
-  // Work covariance matrix of the list in hand, CWORK(i, j) with i running
-  // fastest: element (i, j) at (i - 1) + kCworkMax x (j - 1).
-  std::array<float, static_cast<std::size_t>(kCworkMax) * kCworkMax> CWORK{};
+  // Work covariance matrix of the list in hand, CWORK(i, j).
+  Matrix1<kCworkMax> CWORK;
   std::int32_t LTY = 0;  // LTY of the last NC-type sub-subsection read
   std::int32_t NE1 = 0;  // row intervals of CWORK in use
   std::int32_t NE2 = 0;  // column intervals of CWORK in use
-
-  float& cwork(int i, int j) {
-    return CWORK[static_cast<std::size_t>((i - 1) + kCworkMax * (j - 1))];
-  }
-  float cwork(int i, int j) const {
-    return CWORK[static_cast<std::size_t>((i - 1) + kCworkMax * (j - 1))];
-  }
 };
 
 // One referred reaction of NCREF: MAT, MT and the master-library record of
@@ -92,10 +82,6 @@ class CovarianceSteps {
  public:
   virtual ~CovarianceSteps() = default;
 
-  // True when the MF=33 reader is linked in. While it is false the main
-  // program does not call the four operations below.
-  virtual bool READY() const = 0;
-
   // Lists in NCREF the reactions referred to by the NC-type sub-subsections
   // of request IDX's section; N receives their number.
   virtual void NCREFS(std::int32_t IDX, std::int32_t& N) = 0;
@@ -103,15 +89,16 @@ class CovarianceSteps {
   // Processes the MF=33 section whose head is master record IREC, for request
   // IDX (0 for a referred reaction that is no request), adding to GCOV.
   // ITHR: first user group with a non-zero response; ICOV: 1 when the whole
-  // section was processed, else 0; IER raised by maximum (51, 52, 53). Leaves
+  // section was processed, else 0. Returns the level of a list that cannot be
+  // processed (51, 52, 53: the message written, the code counted). Leaves
   // SIGU with the request's group cross sections, and the LB=6 blocks of the
   // request's own section in KELO.SC4.
-  virtual void COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
-                       std::int32_t& ITHR, std::int32_t& ICOV, std::int32_t& IER) = 0;
+  virtual common::ErrorLevel COVSECT(std::int32_t IDBG, std::int32_t IDX, std::int32_t IREC,
+                                     std::int32_t& ITHR, std::int32_t& ICOV) = 0;
 
   // Lists the correlation matrix of GCOV for groups ITHR .. NG and checks
-  // it; IERR raised to 33 or 34.
-  virtual void CORRLIST(std::int32_t ITHR, std::int32_t NG, std::int32_t& IERR) = 0;
+  // it; returns the level 33 or 34 of a failed check.
+  virtual common::ErrorLevel CORRLIST(std::int32_t ITHR, std::int32_t NG) = 0;
 
   // Makes and appends the kind-2 entry of request IDX1 (rows) with request
   // IDX2 (columns) from ECOV(1 .. N1 + N2 + 2) and CWORK(1..N1, 1..N2).
@@ -122,37 +109,9 @@ class CovarianceSteps {
 // The program's covariance module.
 std::unique_ptr<CovarianceSteps> make_covariance_steps(CovarianceJob& job);
 
-// ---------------------------------------------------------------------------
-// KELO.SC4: the LB=6 blocks of the section in hand. A block is the SC4REQ of
-// the row request, the SC4REQ of the column request, SC4SIZE (N1, N2),
-// SC4GRID (N1 + 1 row energies, then N2 + 1 column energies, eV) and N1
-// SC4ROW records of N2 values each. Little-endian, packed.
-
-// SC4REQ, 34 bytes: IREQ, NAME (8), DETSIZ(1..2), COVNAM (2), COVTHC(1..2),
-// ANISOT.
-struct SC4REQ {
-  std::int32_t IREQ = 0;
-  Name8 NAME = Name8::of("");
-  std::array<float, 2> DETSIZ{};
-  Cov2 COVNAM = Cov2::of("");
-  std::array<float, 2> COVTHC{};
-  float ANISOT = 0.0f;
-};
-inline constexpr std::size_t kSc4ReqBytes = common::scratch::kSc4ReqBytes;
-
-// The byte layouts are kept with the other scratch records, where the
-// scratch-file lister reads them too. KELO takes a record back only when it
-// has exactly the length of its fields.
-std::vector<std::uint8_t> encode_sc4req(const SC4REQ& r);
-// False when the record is not 34 bytes long.
-bool decode_sc4req(std::span<const std::uint8_t> b, SC4REQ& r);
-
-// SC4SIZE (two integers) and the real records SC4GRID, SC4ROW.
-std::vector<std::uint8_t> encode_sc4size(std::int32_t n1, std::int32_t n2);
-// False when the record is not 8 bytes long.
-bool decode_sc4size(std::span<const std::uint8_t> b, std::int32_t& n1, std::int32_t& n2);
-std::vector<std::uint8_t> encode_reals(std::span<const float> v);
-// Reads exactly out.size() reals; false when the record holds another count.
-bool decode_reals(std::span<const std::uint8_t> b, std::span<float> out);
+// KELO.SC4 holds the LB=6 blocks of the section in hand: the SC4REQ of the
+// row request, the SC4REQ of the column request, SC4SIZE (N1, N2), SC4GRID
+// (N1 + 1 row energies, then N2 + 1 column energies, eV) and N1 SC4ROW
+// records of N2 values each, coded by common/scratch_records.h.
 
 }  // namespace kelo
