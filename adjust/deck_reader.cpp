@@ -193,7 +193,8 @@ DeckReader::Go DeckReader::read_detectors() {
 
   while (true) {
     // The identification of a record is made when the next one is read.
-    if (a.ndet > 0 && a.ndet <= MAXD) job_.detid[static_cast<std::size_t>(a.ndet - 1)] = detid(a.ndet);
+    if (a.ndet > 0 && a.ndet <= MAXD)
+      job_.detid[static_cast<std::size_t>(a.ndet - 1)] = detid(a.ndet);
     if (!next_record()) break;
     if (lnoact) a.ndet -= 1;  // a record without activity gives its place back
     lnoact = true;
@@ -202,7 +203,8 @@ DeckReader::Go DeckReader::read_detectors() {
     if (rec.first == common::DetRecord::EndOfSection) {
       if (a.ndet != nd) {
         ierl |= log_.raise(31, rep_, "(\" ??? 31 ??? KEYWORD READ INSTEAD OF DETECTOR DATA\")");
-        layout::write(rep_, "(12X,\"EXPECTED NO OF REACTIONS:\",I4/12X,\"ACTUAL NO OF REACTIONS:\",I6)",
+        layout::write(rep_,
+                      "(12X,\"EXPECTED NO OF REACTIONS:\",I4/12X,\"ACTUAL NO OF REACTIONS:\",I6)",
                       nd, a.ndet);
       }
       units_.text(iuse_).backspace();
@@ -282,7 +284,8 @@ DeckReader::Go DeckReader::read_uncertainty(int n, std::span<double> s, std::spa
     const common::RowRange rows = common::layout_rows(lay_, n, i);
     const std::size_t at = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) +
                            static_cast<std::size_t>(rows.first - 1);
-    return std::span<const double>(cc.data() + at, static_cast<std::size_t>(rows.last - rows.first + 1));
+    return std::span<const double>(cc.data() + at,
+                                   static_cast<std::size_t>(rows.last - rows.first + 1));
   };
 
   if (mix) {
@@ -310,16 +313,17 @@ void DeckReader::normalise(int n, std::span<const double> s, double* c) {
   if (n == 0) return;
   const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   const std::span<double> cc(c, nn);
-  report_failures(rel_ ? common::normalise_rel<double>(
-                             lay_, n, cc, s.first(static_cast<std::size_t>(n)))
-                       : common::normalise_correlation<double>(lay_, n, cc));
+  report_failures(
+      rel_ ? common::normalise_rel<double>(lay_, n, cc, s.first(static_cast<std::size_t>(n)))
+           : common::normalise_correlation<double>(lay_, n, cc));
 }
 
 void DeckReader::report_failures(const std::vector<common::MatFailure<double>>& f) {
   for (const auto& e : f) {
     page_break();
-    ier_ |= log_.raise(30, rep_, "(/2I3,F10.5,\" ??? 30 ??? MEANINGLESS CORRELATION COEFFICIENT!\")",
-                       e.i, e.r, e.value);
+    ier_ |=
+        log_.raise(30, rep_, "(/2I3,F10.5,\" ??? 30 ??? MEANINGLESS CORRELATION COEFFICIENT!\")",
+                   e.i, e.r, e.value);
   }
 }
 
@@ -337,8 +341,8 @@ void DeckReader::check_activity_std() {
                          job_.detid[k], s);
     } else if (s < 1.0 || s > 10.0) {
       page_break();
-      ier_ |= log_.raise(11, rep_, "(/I3,3X,A,F12.5/\" ??? 11 ??? CHECK THE ACTIVITY STD VALUE!\")", i,
-                         job_.detid[k], s);
+      ier_ |= log_.raise(11, rep_, "(/I3,3X,A,F12.5/\" ??? 11 ??? CHECK THE ACTIVITY STD VALUE!\")",
+                         i, job_.detid[k], s);
     }
   }
 }
@@ -503,7 +507,8 @@ ErrorLevel DeckReader::run() {
   if (read_boundaries() == Go::Return) return ier_;
   if (read_flux() == Go::Return) return ier_;
 
-  if (read_uncertainty(ng_, job_.fstd, std::span<double>(job_.fcor.data(), ng * ng)) == Go::Return) {
+  if (read_uncertainty(ng_, job_.fstd, std::span<double>(job_.fcor.data(), ng * ng)) ==
+      Go::Return) {
     return ier_;
   }
   check_flux_std();

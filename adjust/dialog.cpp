@@ -1,10 +1,11 @@
 // JOBDIALOG: the task name, the job's files, the output device, the scratch
 // directory, the library's group count and the two options of the
 // adjustment. Opens every unit of the job.
+#include "adjust/dialog.h"
+
 #include <string>
 #include <string_view>
 
-#include "adjust/dialog.h"
 #include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
@@ -19,7 +20,8 @@ constexpr std::size_t kTextLen = 72;
 
 class Dialog {
  public:
-  Dialog(io::Units& units) : units_(units), con_(units.text(unit::kConsole)), kbd_(units.text(unit::kKeyboard)) {}
+  Dialog(io::Units& units)
+      : units_(units), con_(units.text(unit::kConsole)), kbd_(units.text(unit::kKeyboard)) {}
 
   common::ErrorLevel run(JobOptions& opt);
 
@@ -63,7 +65,8 @@ bool Dialog::missing_file(std::string& name) {
     name = spec;
     return true;
   }
-  layout::write(con_, "(/\" ??? 51 ???\"/1X,A/\" DOES NOT EXIST.\"//1X,\"SORRY.\"//)", common::trimmed(spec));
+  layout::write(con_, "(/\" ??? 51 ???\"/1X,A/\" DOES NOT EXIST.\"//1X,\"SORRY.\"//)",
+                common::trimmed(spec));
   return false;
 }
 
@@ -153,7 +156,8 @@ common::ErrorLevel Dialog::run(JobOptions& opt) {
     }
     if (logging) {
       while (true) {
-        layout::write(con_, "(\" DO YOU WANT LOGGING THE USER'S INPUT \",\"ON THE PRINTED LIST {Y|N} ? \")");
+        layout::write(
+            con_, "(\" DO YOU WANT LOGGING THE USER'S INPUT \",\"ON THE PRINTED LIST {Y|N} ? \")");
         const char a = read_char();
         if (common::is_letter(a, 'Y')) {
           opt.ilog = unit::kReport;

@@ -2,14 +2,13 @@
 // summary, and the page headers of the report.
 #include "adjust/fluxad.h"
 
-#include "adjust/dialog.h"
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "adjust/dialog.h"
 #include "adjust/steps.h"
 #include "common/error_log.h"
 #include "common/io/io.h"
@@ -92,9 +91,9 @@ class MainRoutine {
     return CONSCHK(units_, log_, in, cx, phix, job_.cons, ndof, stage);
   }
   ErrorLevel solve(bool lf0) {
-    const SolveData data{job_.title, job_.nd,     job_.ng,     job_.fscale, job_.opt.rinf,
-                         job_.detid, job_.ameas,  job_.a0m,    job_.e,      job_.phi,
-                         job_.partact, job_.acalc, job_.phiadj, job_.acadj, job_.f0};
+    const SolveData data{job_.title,   job_.nd,    job_.ng,     job_.fscale, job_.opt.rinf,
+                         job_.detid,   job_.ameas, job_.a0m,    job_.e,      job_.phi,
+                         job_.partact, job_.acalc, job_.phiadj, job_.acadj,  job_.f0};
     return SOLVE(units_, log_, lf0, data, sw_);
   }
 
@@ -172,7 +171,8 @@ void BANNER(io::Units& units, std::string_view title, int mode, int iunit, int i
   int year = 0, month = 1, day = 0, hour = 0, minute = 0, second = 0;
   common::GETDATE(units.system(), year, month, day);
   common::GETTIME(units.system(), hour, minute, second);
-  const std::string mm = {static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+  const std::string mm = {static_cast<char>('0' + minute / 10),
+                          static_cast<char>('0' + minute % 10)};
   const char* mon = MONTHS[static_cast<std::size_t>((month - 1) % 12)];
 
   io::TextUnit& out = units.text(iunit);
@@ -180,13 +180,15 @@ void BANNER(io::Units& units, std::string_view title, int mode, int iunit, int i
   for (int i = 0; i < 12; ++i) out.record("", false);
   for (std::string_view l : kDrawing) layout::write(out, "(17X,A)", l);
   out.record("", false);
-  layout::write(out, "(17X,\"VERSION 95-1\",13X,A3,I3,\",\",I5,I6,\":\",A2)", mon, day, year, hour, mm);
+  layout::write(out, "(17X,\"VERSION 95-1\",13X,A3,I3,\",\",I5,I6,\":\",A2)", mon, day, year, hour,
+                mm);
   for (int i = 0; i < 4; ++i) out.record("", false);
   if (mode == 0) return;
 
   if (mode == 1) {
-    layout::write(units.text(unit::kResult), "(\"FLUXAD/PC VERSION 95-1\",3X,A3,I3,\",\",I5,I6,\":\",A2)",
-                  mon, day, year, hour, mm);
+    layout::write(units.text(unit::kResult),
+                  "(\"FLUXAD/PC VERSION 95-1\",3X,A3,I3,\",\",I5,I6,\":\",A2)", mon, day, year,
+                  hour, mm);
   }
   layout::write(out, "(1X,A//)", common::pad(title, 72));
   if (mode == 3) {
@@ -195,8 +197,8 @@ void BANNER(io::Units& units, std::string_view title, int mode, int iunit, int i
     layout::write(out, "(1X,A//)", mode_text(mode));
   }
   if (mode == 2) {
-    layout::write(out, "(\" THE \",A,A,A,A,\" VALUES ARE 1 SIGMAS (67 % CONF. LEVEL)\"//)", "\"", "\xF1",
-                  " %", "\"");
+    layout::write(out, "(\" THE \",A,A,A,A,\" VALUES ARE 1 SIGMAS (67 % CONF. LEVEL)\"//)", "\"",
+                  "\xF1", " %", "\"");
   }
 }
 

@@ -14,18 +14,18 @@ inline constexpr int MAXDG = MAXD + MAXG;  // order of the joint problem
 // write through them.
 namespace unit {
 inline constexpr int kConsole = 0;
-inline constexpr int kFcov = 1;      // FLUXAD01.SCR
-inline constexpr int kFcovAdj = 2;   // FLUXAD02.SCR
-inline constexpr int kFcovIn = 3;    // FLUXAD03.SCR
-inline constexpr int kLibrary = 4;   // taskname.XSL
+inline constexpr int kFcov = 1;     // FLUXAD01.SCR
+inline constexpr int kFcovAdj = 2;  // FLUXAD02.SCR
+inline constexpr int kFcovIn = 3;   // FLUXAD03.SCR
+inline constexpr int kLibrary = 4;  // taskname.XSL
 inline constexpr int kKeyboard = 5;
-inline constexpr int kReport = 6;    // printer, taskname.LPT, or not connected
-inline constexpr int kResult = 7;    // taskname.OUT
-inline constexpr int kDeck = 8;      // taskname.DAT
-inline constexpr int kXsCov = 9;     // FLUXAD09.SCR
-inline constexpr int kXs = 10;       // FLUXAD10.SCR
-inline constexpr int kDeckCopy = 11; // FLUXAD11.SCR
-inline constexpr int kNull = 13;     // NUL
+inline constexpr int kReport = 6;     // printer, taskname.LPT, or not connected
+inline constexpr int kResult = 7;     // taskname.OUT
+inline constexpr int kDeck = 8;       // taskname.DAT
+inline constexpr int kXsCov = 9;      // FLUXAD09.SCR
+inline constexpr int kXs = 10;        // FLUXAD10.SCR
+inline constexpr int kDeckCopy = 11;  // FLUXAD11.SCR
+inline constexpr int kNull = 13;      // NUL
 }  // namespace unit
 
 }  // namespace fluxad

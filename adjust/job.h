@@ -82,9 +82,9 @@ struct JobOptions {
 // The shared areas DETNAM and DETVAL of the detector-section reader and the
 // library lookup: one entry per detector record taken, in deck order.
 struct DetectorArea {
-  int ndet = 0;                            // NDET: detector records taken so far
-  std::array<std::string, MAXD> name{};    // NAME: 8-character reaction names
-  std::array<std::string, MAXD> cover{};   // COVER: 2-character cover symbols
+  int ndet = 0;                                // NDET: detector records taken so far
+  std::array<std::string, MAXD> name{};        // NAME: 8-character reaction names
+  std::array<std::string, MAXD> cover{};       // COVER: 2-character cover symbols
   std::array<std::array<float, 2>, MAXD> p{};  // P(1..2, I): detector geometry
   std::array<std::array<float, 2>, MAXD> q{};  // Q(1..2, I): cover geometry
   std::array<float, MAXD> r{};                 // R(I): the value after %
@@ -115,10 +115,10 @@ struct Job {
   ColMatrix<float, MAXG, MAXG> cov;
 
   // Calculated activities and scaling.
-  DGMat partact;                          // PARTACT(ND, NG)
-  std::array<double, MAXD> acalc{};       // ACALC
-  std::array<float, MAXG> xsbuf{};        // XSBUF
-  double fscale = 1.0;                    // FSCALE
+  DGMat partact;                     // PARTACT(ND, NG)
+  std::array<double, MAXD> acalc{};  // ACALC
+  std::array<float, MAXG> xsbuf{};   // XSBUF
+  double fscale = 1.0;               // FSCALE
 
   // Consistency check work storage.
   ConsWork cons;

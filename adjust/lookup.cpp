@@ -85,7 +85,8 @@ void put_floats(io::SeqUnit& u, std::span<const float> v) {
   std::array<std::uint8_t, 4 * MAXG> bytes{};
   for (std::size_t k = 0; k < v.size(); ++k) {
     const std::uint32_t w = std::bit_cast<std::uint32_t>(v[k]);
-    for (int b = 0; b < 4; ++b) bytes[4 * k + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(w >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      bytes[4 * k + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(w >> (8 * b));
   }
   u.write(std::span<const std::uint8_t>(bytes.data(), 4 * v.size()));
 }

@@ -208,8 +208,7 @@ void activity_covariances(const FluxPass& p) {
   auto m = [](const DDMat& a) { return [&a](int i, int j) { return a(i, j); }; };
   activity_cov_table(
       out, "(///\" RELATIVE COV. MATRIX OF ACTIVITIES\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)", nd,
-      p.acalc, [&](int i, int j) { return sw.afm(i, j) + sw.asm_(i, j); }, false,
-      sw.ucalc);
+      p.acalc, [&](int i, int j) { return sw.afm(i, j) + sw.asm_(i, j); }, false, sw.ucalc);
   activity_cov_table(
       out,
       "(/\" CONTRIBUTION DUE TO INPUT FLUX COV. MATRIX\"//9X,\"%\",10X,\"CORRELATION MATRIX\"/)",

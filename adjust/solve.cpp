@@ -213,9 +213,7 @@ ErrorLevel Pass::normalisation() {
   }
   // VCALC = AFM + ASM + ANL; VSUM is kept as formed until the pass is sure
   // to succeed, for the failure print-out.
-  auto vcalc = [&](int i, int j) {
-    return (sw.afm(i, j) + sw.asm_(i, j)) + sw.anl(i, j);
-  };
+  auto vcalc = [&](int i, int j) { return (sw.afm(i, j) + sw.asm_(i, j)) + sw.anl(i, j); };
   double sc = 0.0;
   for (int i = 1; i <= nd; ++i) {
     for (int j = 1; j <= nd; ++j) sc = sc + vcalc(i, j) * sw.g[ix(i)] * sw.g[ix(j)];
@@ -225,8 +223,8 @@ ErrorLevel Pass::normalisation() {
   // The same when the normalised quantities or the relative variance that
   // the flux covariance receives would leave the 64-bit range.
   {
-    bool finite = std::isfinite(varf0 / (f * f)) && std::isfinite(std::sqrt(std::fabs(varf0)) / f) &&
-                  std::isfinite(fscale * f);
+    bool finite = std::isfinite(varf0 / (f * f)) &&
+                  std::isfinite(std::sqrt(std::fabs(varf0)) / f) && std::isfinite(fscale * f);
     for (int i = 1; i <= nd; ++i) {
       finite = finite && std::isfinite(f * acalc[ix(i)]);
       for (int k = 1; k <= ng; ++k) finite = finite && std::isfinite(f * P(i, k));

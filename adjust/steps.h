@@ -39,11 +39,11 @@ namespace fluxad {
 
 using common::ErrorLevel;
 
-using DVec = std::array<double, MAXD>;            // one value per reaction
-using GVec = std::array<double, MAXG>;            // one value per group
-using G1Vec = std::array<double, MAXG1>;          // group boundaries
-using DetIds = std::array<std::string, MAXD>;     // DETID: 60-character texts
-using ChiLim = std::array<double, 2>;             // LIM: lower, upper
+using DVec = std::array<double, MAXD>;         // one value per reaction
+using GVec = std::array<double, MAXG>;         // one value per group
+using G1Vec = std::array<double, MAXG1>;       // group boundaries
+using DetIds = std::array<std::string, MAXD>;  // DETID: 60-character texts
+using ChiLim = std::array<double, 2>;          // LIM: lower, upper
 
 // True when every value is a finite number: what the steps test before a
 // computed value is printed or stored, since no report or file may hold an
@@ -141,14 +141,14 @@ void COLSCALE(std::span<double> a, std::span<const double> rowmax, int n);
 // except where said). Names as in the adjustment's notation; ASM is asm_
 // because asm is a C++ keyword.
 struct SolveWork {
-  DVec resid{};                // RESID = AMEAS - ACALC
-  GVec fstdin{};               // FSTDIN: sqrt of FCOV's diagonal (unit 1)
-  DGMat scf;                   // SCF = PARTACT x FCOV (ND by NG)
-  DDMat afm, asm_, anl;        // flux, cross-section, nonlinear contributions
-  DDMat vsum;                  // VSUM = A0M + AFM + ASM + ANL (VCALC after F0)
-  DDMat wmat;                  // WMAT = VSUM inverted
-  DDMat inv;                   // INV: the row-scaled copy being inverted
-  DVec rowmax{};               // ROWMAX of the inversion
+  DVec resid{};          // RESID = AMEAS - ACALC
+  GVec fstdin{};         // FSTDIN: sqrt of FCOV's diagonal (unit 1)
+  DGMat scf;             // SCF = PARTACT x FCOV (ND by NG)
+  DDMat afm, asm_, anl;  // flux, cross-section, nonlinear contributions
+  DDMat vsum;            // VSUM = A0M + AFM + ASM + ANL (VCALC after F0)
+  DDMat wmat;            // WMAT = VSUM inverted
+  DDMat inv;             // INV: the row-scaled copy being inverted
+  DVec rowmax{};         // ROWMAX of the inversion
   std::array<std::int32_t, MAXD> ipc{}, ipr{};
   double varf0 = 0.0;                       // VARF0
   double f0rel = 0.0;                       // F0REL = sqrt(VARF0) / F0

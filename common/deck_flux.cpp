@@ -44,7 +44,8 @@ FluxConversion convert_flux(FluxUnit unit, int ng, std::span<const T> e, std::sp
   return out;
 }
 
-template FluxConversion convert_flux<float>(FluxUnit, int, std::span<const float>, std::span<float>);
+template FluxConversion convert_flux<float>(FluxUnit, int, std::span<const float>,
+                                            std::span<float>);
 template FluxConversion convert_flux<double>(FluxUnit, int, std::span<const double>,
                                              std::span<double>);
 

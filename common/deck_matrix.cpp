@@ -134,14 +134,14 @@ std::vector<MatFailure<T>> normalise_rel(MatLayout lay, int n, std::span<T> c,
   return failed;
 }
 
-#define COMMON_MATRIX_ROUTINES(T)                                                            \
-  template void fill_from_layout<T>(MatLayout, int, std::span<const T>, std::span<T>);      \
-  template void fill_mix_from_layout<T>(MatLayout, int, std::span<const T>, std::span<T>,   \
-                                        std::span<T>);                                       \
-  template void complete_matrix<T>(MatLayout, int, std::span<T>);                           \
+#define COMMON_MATRIX_ROUTINES(T)                                                             \
+  template void fill_from_layout<T>(MatLayout, int, std::span<const T>, std::span<T>);        \
+  template void fill_mix_from_layout<T>(MatLayout, int, std::span<const T>, std::span<T>,     \
+                                        std::span<T>);                                        \
+  template void complete_matrix<T>(MatLayout, int, std::span<T>);                             \
   template std::vector<MatFailure<T>> normalise_correlation<T>(MatLayout, int, std::span<T>); \
-  template void rel_deviations<T>(int, std::span<const T>, std::span<T>);                   \
-  template std::vector<MatFailure<T>> normalise_rel<T>(MatLayout, int, std::span<T>,        \
+  template void rel_deviations<T>(int, std::span<const T>, std::span<T>);                     \
+  template std::vector<MatFailure<T>> normalise_rel<T>(MatLayout, int, std::span<T>,          \
                                                        std::span<const T>);
 
 COMMON_MATRIX_ROUTINES(float)

@@ -96,7 +96,7 @@ DetRecord classify_detector_record(std::string_view line80) {
     } else if (c == '=' || c == '@' || c == '%') {
       std::string field = t.text;
       field[0] = c == '@' ? '-' : ' ';
-      const DetToken::Kind kind = c == '=' ? DetToken::DetValue
+      const DetToken::Kind kind = c == '='   ? DetToken::DetValue
                                   : c == '@' ? DetToken::DetNegValue
                                              : DetToken::Anisotropy;
       rec.tokens.push_back(numeric(t, kind, field));

@@ -15,18 +15,18 @@ namespace common {
 // same kind replaces the earlier value" for free.
 struct DetToken {
   enum Kind {
-    Activity,     // first character a digit, '.' or '+': value
-    DetValue,     // '=' then a number: the detector geometry value x
-    DetNegValue,  // '@' then a number: value holds -x (the '@' read as a minus sign)
-    Anisotropy,   // '%' then a number
-    Cover,        // any other token of 1 or 2 characters: cover = its first 2
-                  // characters; has_value and value: the number that followed
-    IllegalCover, // a token of 3 or more characters that is none of the above;
-                  // a cover symbol at the end of the record (text = the symbol);
-                  // a token after a cover symbol that is not a number (skipped)
-    BadNumber,    // a token that must be a number by its first character but does
-                  // not read as one (1.2X, =0.1Q, the cover value 0.1X);
-                  // meant says what it stood for
+    Activity,      // first character a digit, '.' or '+': value
+    DetValue,      // '=' then a number: the detector geometry value x
+    DetNegValue,   // '@' then a number: value holds -x (the '@' read as a minus sign)
+    Anisotropy,    // '%' then a number
+    Cover,         // any other token of 1 or 2 characters: cover = its first 2
+                   // characters; has_value and value: the number that followed
+    IllegalCover,  // a token of 3 or more characters that is none of the above;
+                   // a cover symbol at the end of the record (text = the symbol);
+                   // a token after a cover symbol that is not a number (skipped)
+    BadNumber,     // a token that must be a number by its first character but does
+                   // not read as one (1.2X, =0.1Q, the cover value 0.1X);
+                   // meant says what it stood for
   };
   Kind kind = Activity;
   Kind meant = Activity;   // BadNumber: Activity, DetValue, DetNegValue, Anisotropy or Cover
@@ -48,10 +48,10 @@ struct DetRecord {
     BadMatMt,      // begins with a digit but its first 8 characters are no number
   };
   First first = Name;
-  std::string token;   // TOKEN of the first token (12 characters)
-  std::string name8;   // the first 8 characters of the first token
-  float x = 0.0F;      // MatMt: the number X read with F8.0 into 32 bits
-  int mat = 0, mt = 0; // MatMt: MAT = X truncated, MT = nint(AMOD(X, 1) x 1000)
+  std::string token;             // TOKEN of the first token (12 characters)
+  std::string name8;             // the first 8 characters of the first token
+  float x = 0.0F;                // MatMt: the number X read with F8.0 into 32 bits
+  int mat = 0, mt = 0;           // MatMt: MAT = X truncated, MT = nint(AMOD(X, 1) x 1000)
   std::vector<DetToken> tokens;  // the further tokens, in order
 };
 

@@ -26,9 +26,11 @@ constexpr ErrRow kKeloRows[] = {
     {45, "(\" ??? 45 ???\",I6,\"   FATAL I/O ERROR USING THE USER'S \",\"INPUT\")"},
     {51, "(\" ??? 51 ???\",I6,\"   UNPROCESSED PROGRAM/LIBRARY ERROR: \",\"I/O BUFFER OVERFLOW\")"},
     {52, "(\" ??? 52 ???\",I6,\"   UNPROCESSED PROGRAM/LIBRARY ERROR: \",\"UNEXPECTED FLAG\")"},
-    {53, "(\" ??? 53 ???\",I6,\"   UNPROCESSED PROGRAM/LIBRARY ERROR: \",\"WORK MATRIX OVERFLOW\")"},
-    {54, "(\" ??? 54 ???\",I6,\"   UNPROCESSED PROGRAM/LIBRARY ERROR: \","
-         "\"NC-TYPE SUB-SUBSECTION PROBLEMS\")"},
+    {53,
+     "(\" ??? 53 ???\",I6,\"   UNPROCESSED PROGRAM/LIBRARY ERROR: \",\"WORK MATRIX OVERFLOW\")"},
+    {54,
+     "(\" ??? 54 ???\",I6,\"   UNPROCESSED PROGRAM/LIBRARY ERROR: \","
+     "\"NC-TYPE SUB-SUBSECTION PROBLEMS\")"},
 };
 
 constexpr ErrRow kFluxadRows[] = {
@@ -45,14 +47,16 @@ constexpr ErrRow kFluxadRows[] = {
     {36, "(I6,5X,\"?36 ERRONEOUS ENERGY GRID\")"},
     {37, "(I6,5X,\"?37 ERRONEOUS GROUP FLUX\")"},
     {38, "(I6,5X,\"?38 ERRONEOUS STD OF THE GROUP FLUX\")"},
-    {39, "(I6,5X,\"?39 ERRONEOUS CROSS SECTION LIBRARY OR WRONG DETECTOR DESCRIPTION IN THE "
-         "USER'S INPUT)\")"},
+    {39,
+     "(I6,5X,\"?39 ERRONEOUS CROSS SECTION LIBRARY OR WRONG DETECTOR DESCRIPTION IN THE "
+     "USER'S INPUT)\")"},
     {41, "(I6,5X,\"?41 ERRONEOUS KEYWORD\")"},
     {51, "(I6,5X,\"?51 FATAL DOS ERROR (MISSING DATA SET)\")"},
     {52, "(I6,5X,\"?52 FATAL DOS ERROR (EXISTING DATA SET)\")"},
     {53, "(I6,5X,\"?53 FATAL I/O ERROR USING THE USER'S INPUT\")"},
-    {61, "(I6,5X,\"?61 INSUFFICIENT MEMORY. MODIFY FLUXDIMS AND COMPILE AND LINK THE CODE. "
-         "THEN RUN THE JOB AGAIN.\")"},
+    {61,
+     "(I6,5X,\"?61 INSUFFICIENT MEMORY. MODIFY FLUXDIMS AND COMPILE AND LINK THE CODE. "
+     "THEN RUN THE JOB AGAIN.\")"},
 };
 
 constexpr std::string_view kKeloHeading =

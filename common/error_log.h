@@ -58,11 +58,10 @@ class ErrorLog {
   // return code 0, nothing else written. Otherwise the heading and the rows
   // of the counted codes go to unit 6 when it is connected, else to the
   // screen (unit 0), then every unit but the screen and the keyboard is
-  // closed (a failed close is the input/output failure), then, for a level of class 1 to 5, "Return code N" on
-  // the screen and N returned; any other class shows "ILLEGAL IER CODE" and
-  // returns 6 for a class of 6 or above, 0 for class 0 or a negative level.
-  // It never ends the process itself: the main routine returns
-  // the code, and a step that must end the run on the spot throws
+  // closed (a failed close is the input/output failure), then, for a level of class 1 to 5, "Return
+  // code N" on the screen and N returned; any other class shows "ILLEGAL IER CODE" and returns 6
+  // for a class of 6 or above, 0 for class 0 or a negative level. It never ends the process itself:
+  // the main routine returns the code, and a step that must end the run on the spot throws
   // io::RunEnd{ERRSUM(...)}.
   int ERRSUM(ErrorLevel ier, io::Units& units);
 

@@ -48,7 +48,7 @@ struct SC1HEAD {
   Name8 NAME = Name8::of("");
   std::int32_t MAT = 0;
   std::int32_t MT = 0;
-  std::array<float, 2> DETSIZ{};             // atom/barn, cm
+  std::array<float, 2> DETSIZ{};  // atom/barn, cm
   Cov2 COVNAM = Cov2::of("");     // blanks: no cover
   std::array<float, 2> COVTHC{};  // atom/barn, cm
   float ANISOT = 0.0f;

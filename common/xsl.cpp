@@ -40,8 +40,8 @@ std::string get_text(const std::uint8_t* p, std::size_t width) {
 
 // Byte offsets of the reaction that opens both headers.
 namespace id {
-constexpr std::size_t NAME = 0, DETSIZ1 = 8, DETSIZ2 = 12, COVNAM = 16, COVTHC1 = 18,
-                      COVTHC2 = 22, END = 26;
+constexpr std::size_t NAME = 0, DETSIZ1 = 8, DETSIZ2 = 12, COVNAM = 16, COVTHC1 = 18, COVTHC2 = 22,
+                      END = 26;
 }
 // BLKHEAD byte offsets after the reaction.
 namespace blk {
@@ -305,8 +305,7 @@ int XslFile::append_block(const BlockHead& h, std::span<const float> xs,
   return r;
 }
 
-int XslFile::append_block(const BlockHead& h, const RefHead& refh,
-                          std::span<const float> covrows) {
+int XslFile::append_block(const BlockHead& h, const RefHead& refh, std::span<const float> covrows) {
   Head4 h4 = read_head4_checked();
   const int r = h4.nxtrec;
   const std::size_t m = h.ithr <= ng_ ? static_cast<std::size_t>(ng_ - h.ithr + 1) : 0;

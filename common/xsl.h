@@ -35,7 +35,7 @@ namespace common::xsl {
 // Record length of a library of ng groups.
 constexpr int LRECL(int ng) { return 4 * (ng + 1) > 54 ? 4 * (ng + 1) : 54; }
 
-inline constexpr int kFirstBlock = 5;    // record of the first block header
+inline constexpr int kFirstBlock = 5;  // record of the first block header
 inline constexpr int kBlkHeadBytes = 46;
 inline constexpr int kRefHeadBytes = 38;
 
@@ -88,9 +88,7 @@ RefHead decode_refhead(std::span<const std::uint8_t> bytes);    // >= 38 bytes
 // Records that a block of this header occupies (BLKHEAD included).
 int block_records(const BlockHead& h, int ng);
 // The header record of the block after the one whose header is record rec.
-inline int next_block(int rec, const BlockHead& h, int ng) {
-  return rec + block_records(h, ng);
-}
+inline int next_block(int rec, const BlockHead& h, int ng) { return rec + block_records(h, ng); }
 
 // The library on one direct-access unit of record length LRECL(ng).
 class XslFile {
@@ -111,16 +109,16 @@ class XslFile {
   io::DirectUnit& unit() const { return *unit_; }
 
   // Head records.
-  void write_ngtext();                           // record 1
+  void write_ngtext();                             // record 1
   void write_description(std::string_view title);  // record 2 (title blank-padded)
-  void write_elib(std::span<const float> elib);  // record 3: NG + 1 values
-  void write_head4(const Head4& h);              // record 4 (8 bytes)
+  void write_elib(std::span<const float> elib);    // record 3: NG + 1 values
+  void write_head4(const Head4& h);                // record 4 (8 bytes)
   // Records 1 to 4 of a new library: NG, title, boundaries, 0 and 5.
   void write_new_library(std::string_view title, std::span<const float> elib);
 
-  std::string read_ngtext();                     // min(LRECL, 80) bytes
-  std::string read_description();               // 80 characters, blank-padded
-  void read_elib(std::span<float> elib);         // NG + 1 values
+  std::string read_ngtext();              // min(LRECL, 80) bytes
+  std::string read_description();         // 80 characters, blank-padded
+  void read_elib(std::span<float> elib);  // NG + 1 values
   Head4 read_head4();
   // Record 4 of a library that is to be searched or written: one that
   // disagrees with the file's size (head4_damage) is a damaged library and

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+
 #include "testsupport/sand_grid64.h"
 
 namespace example {

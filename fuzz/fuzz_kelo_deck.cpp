@@ -19,10 +19,10 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
+#include "fuzz_support.h"
 #include "libprep/deck_reader.h"
 #include "libprep/directory.h"
 #include "libprep/tests/kelodeck_support.h"
-#include "fuzz_support.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "fuzz_support.h"
 #include "libprep/detxs.h"
 #include "libprep/directory.h"
-#include "fuzz_support.h"
 
 namespace {
 

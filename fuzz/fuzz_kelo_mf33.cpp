@@ -20,13 +20,13 @@
 #include "common/error_log.h"
 #include "common/io/io.h"
 #include "common/scratch_records.h"
+#include "fuzz_support.h"
 #include "libprep/directory.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
 #include "libprep/mf33_reader.h"
 #include "libprep/progress.h"
 #include "libprep/sc1_cache.h"
-#include "fuzz_support.h"
 
 namespace {
 

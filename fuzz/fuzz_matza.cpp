@@ -14,9 +14,9 @@
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "fuzz_support.h"
 #include "utils/plotin/endf_writer.h"
 #include "utils/plotin/plotin_dims.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
       }
-      if (first != nullptr) FUZZ_CHECK(same(ZA, first->ZA) && same(AWR, first->AWR));
-      else FUZZ_CHECK(AWR == 0.0f);
+      if (first != nullptr)
+        FUZZ_CHECK(same(ZA, first->ZA) && same(AWR, first->AWR));
+      else
+        FUZZ_CHECK(AWR == 0.0f);
     }
     for (const auto& r : ndf.records) FUZZ_CHECK(r.size() == 80);
   } catch (const io::IoFailure&) {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "common/io/io.h"
+#include "fuzz_support.h"
 #include "testsupport/xsl_text.h"
 #include "utils/plotin/plotin.h"
 #include "utils/resptab/resptab.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ws.put("JOB.OUT", in.data(), in.size());
   std::istringstream keyboard(plot ? "JOB\n\n" : "JOB\nd\n");
   std::ostringstream screen;
-  const io::System sys(keyboard, screen, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; },
-                       ws.dir());
+  const io::System sys(
+      keyboard, screen, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; }, ws.dir());
   // Each run catches its own run-ending failures; anything escaping is a
   // finding.
   const int rc = plot ? plotin::run(sys) : resptab::run(sys);

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/io/io.h"
-#include "utils/scrlist/scrlist.h"
 #include "fuzz_support.h"
+#include "utils/scrlist/scrlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace fs = std::filesystem;
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::istringstream keyboard(std::to_string(c & 7) + "\n");
   std::ostringstream screen;
-  const io::System sys(keyboard, screen, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; },
-                       ws.dir());
+  const io::System sys(
+      keyboard, screen, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; }, ws.dir());
   // The run catches its own run-ending failures; anything else escaping is
   // a finding.
   const int rc = scrlist::run(sys);

@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 4: {
           // A record of 0 to 381 bytes: the block boundaries at 128 and 256.
           std::vector<std::uint8_t> out(static_cast<std::size_t>(op) * 3 / 2);
-          for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint8_t>(k * 7 + op);
+          for (std::size_t k = 0; k < out.size(); ++k)
+            out[k] = static_cast<std::uint8_t>(k * 7 + op);
           u.write(out);
           u.backspace();
           FUZZ_CHECK(u.read(rec) && rec == out);

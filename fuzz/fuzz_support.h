@@ -26,8 +26,8 @@ namespace fuzz {
   std::fprintf(stderr, "%s:%d: broken promise: %s\n", file, line, what);
   std::abort();
 }
-#define FUZZ_CHECK(cond) \
-  do {                    \
+#define FUZZ_CHECK(cond)                                    \
+  do {                                                      \
     if (!(cond)) ::fuzz::broken(#cond, __FILE__, __LINE__); \
   } while (0)
 
@@ -73,7 +73,8 @@ class Workspace {
  private:
   Workspace()
       : dir_(make_dir()),
-        sys_(keyboard_, screen_, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; }, dir_) {}
+        sys_(
+            keyboard_, screen_, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; }, dir_) {}
   ~Workspace() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -22,7 +22,8 @@ std::vector<std::string> expected_lines(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {
     std::size_t lf = s.find('\n', at);
-    std::string_view l = s.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
+    std::string_view l =
+        s.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     std::string line(l.substr(0, 80));
     line.resize(80, ' ');

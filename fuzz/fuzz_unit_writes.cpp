@@ -33,9 +33,15 @@ enum class Kind { Text, Seq, Direct };
 
 void open(io::Units& units, Kind kind, io::Status status) {
   switch (kind) {
-    case Kind::Text: units.open_text(kUnit, kName, status); break;
-    case Kind::Seq: units.open_seq(kUnit, kName, status); break;
-    case Kind::Direct: units.open_direct(kUnit, kName, kLrecl, status); break;
+    case Kind::Text:
+      units.open_text(kUnit, kName, status);
+      break;
+    case Kind::Seq:
+      units.open_seq(kUnit, kName, status);
+      break;
+    case Kind::Direct:
+      units.open_direct(kUnit, kName, kLrecl, status);
+      break;
   }
 }
 
@@ -45,7 +51,9 @@ void write(io::Units& units, Kind kind, std::uint8_t op) {
     case Kind::Text:
       units.text(kUnit).record(" " + std::string(n, static_cast<char>('A' + op % 26)), op & 0x80);
       break;
-    case Kind::Seq: units.seq(kUnit).write(std::vector<std::uint8_t>(n * 5, op)); break;
+    case Kind::Seq:
+      units.seq(kUnit).write(std::vector<std::uint8_t>(n * 5, op));
+      break;
     case Kind::Direct: {
       // A record at most one past the end: a file grows one record at a time.
       const auto last = std::min<std::int64_t>(5, units.direct(kUnit).records() + 1);
@@ -58,9 +66,15 @@ void write(io::Units& units, Kind kind, std::uint8_t op) {
 
 void flush(io::Units& units, Kind kind) {
   switch (kind) {
-    case Kind::Text: units.text(kUnit).flush(); break;
-    case Kind::Seq: units.seq(kUnit).flush(); break;
-    case Kind::Direct: units.direct(kUnit).flush(); break;
+    case Kind::Text:
+      units.text(kUnit).flush();
+      break;
+    case Kind::Seq:
+      units.seq(kUnit).flush();
+      break;
+    case Kind::Direct:
+      units.direct(kUnit).flush();
+      break;
   }
 }
 
@@ -147,9 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const std::uint8_t op : ops) {
     switch (op % 4) {
-      case 0: step([&] { write(units, kind, op / 4); }); break;
-      case 1: step([&] { flush(units, kind); }); break;
-      case 2: step([&] { other(units, kind, op / 4); }); break;
+      case 0:
+        step([&] { write(units, kind, op / 4); });
+        break;
+      case 1:
+        step([&] { flush(units, kind); });
+        break;
+      case 2:
+        step([&] { other(units, kind, op / 4); });
+        break;
       default:
         step([&] {
           units.close(kUnit);

@@ -15,10 +15,10 @@
 
 #include "common/error_log.h"
 #include "common/io/io.h"
+#include "fuzz_support.h"
 #include "libprep/dialog.h"
 #include "libprep/directory.h"
 #include "libprep/tests/kelo_support.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::istringstream keyboard(kind == 2 ? "LIB\nTASK\nS\n\n\nSPEC.TXT\n" : "LIB\nTASK\nS\n\n");
   std::ostringstream screen;
-  const io::System sys(keyboard, screen, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; },
-                       ws.dir());
+  const io::System sys(
+      keyboard, screen, [] { return io::DateTime{1995, 6, 15, 12, 30, 45}; }, ws.dir());
   try {
     io::Units units(sys);
     units.connect_screen(kelo::kUnitScreen);

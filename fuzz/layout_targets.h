@@ -26,18 +26,38 @@ struct TargetSet {
     for (std::size_t k = 0; k < count; ++k) {
       unsigned kind = 0;
       switch (pattern % 6) {
-        case 0: kind = 2; break;
-        case 1: kind = 1; break;
-        case 2: kind = 0; break;
-        case 3: kind = 3; break;
-        case 4: kind = static_cast<unsigned>(k % 4); break;
-        default: kind = k % 2 == 0 ? 3 : 2; break;
+        case 0:
+          kind = 2;
+          break;
+        case 1:
+          kind = 1;
+          break;
+        case 2:
+          kind = 0;
+          break;
+        case 3:
+          kind = 3;
+          break;
+        case 4:
+          kind = static_cast<unsigned>(k % 4);
+          break;
+        default:
+          kind = k % 2 == 0 ? 3 : 2;
+          break;
       }
       switch (kind) {
-        case 0: list.push_back(layout::in(i[k])); break;
-        case 1: list.push_back(layout::in(f[k])); break;
-        case 2: list.push_back(layout::in(d[k])); break;
-        default: list.push_back(layout::in(s[k])); break;
+        case 0:
+          list.push_back(layout::in(i[k]));
+          break;
+        case 1:
+          list.push_back(layout::in(f[k]));
+          break;
+        case 2:
+          list.push_back(layout::in(d[k]));
+          break;
+        default:
+          list.push_back(layout::in(s[k]));
+          break;
       }
     }
   }

@@ -135,11 +135,12 @@ int scratch_sets(const fs::path& fixtures, const fs::path& out) {
 }
 
 int sequential(const fs::path& out) {
-  const std::vector<std::vector<std::size_t>> files = {
-      {}, {0}, {1, 127}, {128}, {129, 0, 5}, {256, 300, 16, 16}};
+  const std::vector<std::vector<std::size_t>> files = {{},    {0},         {1, 127},
+                                                       {128}, {129, 0, 5}, {256, 300, 16, 16}};
   std::istringstream kb;
   std::ostringstream screen;
-  const io::System sys(kb, screen, [] { return io::DateTime{}; }, out);
+  const io::System sys(
+      kb, screen, [] { return io::DateTime{}; }, out);
   int n = 0;
   for (const auto& sizes : files) {
     {

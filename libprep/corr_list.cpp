@@ -17,7 +17,6 @@ namespace kelo {
 
 namespace {
 
-
 // NINT of a coefficient; one that no integer holds is kept far outside the
 // accepted range (it prints as asterisks).
 std::int32_t coefficient(float v) {

@@ -72,7 +72,7 @@ using NCREFAREA = std::array<NCREFENTRY, kMaxNcref>;
 
 // What the covariance steps work on; the main routine owns every part.
 struct CovarianceJob {
-  FineGroupJob& fine;     // units, request list, SANDDATA, USERGRP, GRIDHUNT, error log
+  FineGroupJob& fine;  // units, request list, SANDDATA, USERGRP, GRIDHUNT, error log
   COVWORK& cw;
   NCREFAREA& NCREF;       // NCREF(K) at index K - 1
   ProgressMap& progress;  // TICKER between units of long work
@@ -102,8 +102,7 @@ class CovarianceSteps {
 
   // Makes and appends the kind-2 entry of request IDX1 (rows) with request
   // IDX2 (columns) from ECOV(1 .. N1 + N2 + 2) and CWORK(1..N1, 1..N2).
-  virtual void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1,
-                        std::int32_t N2) = 0;
+  virtual void CROSSCOV(std::int32_t IDX1, std::int32_t IDX2, std::int32_t N1, std::int32_t N2) = 0;
 };
 
 // The program's covariance module.

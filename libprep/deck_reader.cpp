@@ -135,8 +135,7 @@ class DeckReader {
   }
   // The normalisation of the block just read (after its deviations were
   // tested, as the listing shows them in that order).
-  std::vector<common::MatFailure<float>> normalise(int n, std::span<float> s,
-                                                   std::span<float> c) {
+  std::vector<common::MatFailure<float>> normalise(int n, std::span<float> s, std::span<float> c) {
     if (rel_) return common::normalise_rel<float>(lay_, n, c, s);
     return common::normalise_correlation<float>(lay_, n, c);
   }
@@ -159,10 +158,9 @@ bool is_block(const std::string& key3) { return key3 == "STD" || key3 == "MIX" |
 }  // namespace
 
 common::ErrorLevel READDECK(DeckJob& job, std::int32_t ILOG, std::int32_t ND, std::int32_t NG,
-                            std::int32_t NG1, DeckData& d,
-                            std::array<float, kMaxGroups + 1>& EGRP, std::string& WSPTTL,
-                            std::array<float, kSandGroups>& WSP, bool& LBUO, std::int32_t IUSE,
-                            const WspDialog& WSPDLG) {
+                            std::int32_t NG1, DeckData& d, std::array<float, kMaxGroups + 1>& EGRP,
+                            std::string& WSPTTL, std::array<float, kSandGroups>& WSP, bool& LBUO,
+                            std::int32_t IUSE, const WspDialog& WSPDLG) {
   DeckReader r(job, ILOG, IUSE);
   layout::write(r.log(), "(A)", kPageBreak);
   layout::write(r.log(), "(/\" INPUT LOG:\"/)");
@@ -217,12 +215,12 @@ common::ErrorLevel READDECK(DeckJob& job, std::int32_t ILOG, std::int32_t ND, st
       if (v <= 0.0f)
         r.value_msg(22, "(/I3,3X,A8,F12.5,\" ??? 22 ??? MEANINGLESS ACTIVITY STD!\")", i, name, v);
       else if (v < 1.0f || v > 10.0f)
-        r.value_msg(11, "(/I3,3X,A8,F12.5,\" ??? 11 ??? CHECK THE ACTIVITY STD VALUE!\")", i,
-                    name, v);
+        r.value_msg(11, "(/I3,3X,A8,F12.5,\" ??? 11 ??? CHECK THE ACTIVITY STD VALUE!\")", i, name,
+                    v);
     }
     for (const auto& f : r.normalise(ND, s, c))
-      r.value_msg(21, "(/2I3,F10.5,\" ??? 21 ??? MEANINGLESS CORRELATION COEFFICIENT!\")", f.i,
-                  f.r, f.value);
+      r.value_msg(21, "(/2I3,F10.5,\" ??? 21 ??? MEANINGLESS CORRELATION COEFFICIENT!\")", f.i, f.r,
+                  f.value);
     if (!r.next()) return r.ier();
   }
 
@@ -279,8 +277,8 @@ common::ErrorLevel READDECK(DeckJob& job, std::int32_t ILOG, std::int32_t ND, st
         r.value_msg(11, "(/I3,F10.5,\" ??? 11 ??? CHECK THE FLUX STD VALUE!\")", i, v);
     }
     for (const auto& f : r.normalise(NG, s, c))
-      r.value_msg(21, "(/2I3,F10.5,\" ??? 21 ??? MEANINGLESS CORRELATION COEFFICIENT!\")", f.i,
-                  f.r, f.value);
+      r.value_msg(21, "(/2I3,F10.5,\" ??? 21 ??? MEANINGLESS CORRELATION COEFFICIENT!\")", f.i, f.r,
+                  f.value);
     if (!r.next()) return r.ier();
     key3 = r.key(3);
   }

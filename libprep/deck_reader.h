@@ -48,9 +48,8 @@ using WspDialog = std::function<common::ErrorLevel(
 // A size record outside the program's limits (ND outside 0 .. 50, NG outside
 // 1 .. 100) is refused with code 23 before anything is read.
 common::ErrorLevel READDECK(DeckJob& job, std::int32_t ILOG, std::int32_t ND, std::int32_t NG,
-                            std::int32_t NG1, DeckData& d,
-                            std::array<float, kMaxGroups + 1>& EGRP, std::string& WSPTTL,
-                            std::array<float, kSandGroups>& WSP, bool& LBUO, std::int32_t IUSE,
-                            const WspDialog& WSPDLG);
+                            std::int32_t NG1, DeckData& d, std::array<float, kMaxGroups + 1>& EGRP,
+                            std::string& WSPTTL, std::array<float, kSandGroups>& WSP, bool& LBUO,
+                            std::int32_t IUSE, const WspDialog& WSPDLG);
 
 }  // namespace kelo

@@ -1,7 +1,6 @@
 // The fine-group cross sections of a request, level by level, with the
 // scratch cache that keeps each level once.
 #include "libprep/detxs.h"
-#include "libprep/positions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
+#include "libprep/positions.h"
 
 namespace kelo {
 namespace {
@@ -311,7 +311,8 @@ common::ErrorLevel DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IRE
       }
       jf = std::max(jfc, jfs);
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
-        const double p = static_cast<double>(sd.XSF[from1(j)]) * static_cast<double>(sd.SIGF[from1(j)]);
+        const double p =
+            static_cast<double>(sd.XSF[from1(j)]) * static_cast<double>(sd.SIGF[from1(j)]);
         if (p < 1.0e-38) {
           sd.XSF[from1(j)] = 0.0f;
           if (j == jf) ++jf;
@@ -331,10 +332,11 @@ common::ErrorLevel DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IRE
       for (std::int32_t j = jf; j <= kSandGroups; ++j) {
         if (std::isfinite(sd.WSP[from1(j)] * sd.XSF[from1(j)])) continue;
         write_request_ident(job.units.text(kUnitList), rl, IREQ);
-        layout::write(job.units.text(kUnitList),
-                      "(/\" ??? 31 ??? THE WEIGHTED CROSS SECTION EXCEEDS THE REAL RANGE, MAT =\",I5,"
-                      "\" MT =\",I3,\" FINE GROUP\",I4)",
-                      matno, mtno, j);
+        layout::write(
+            job.units.text(kUnitList),
+            "(/\" ??? 31 ??? THE WEIGHTED CROSS SECTION EXCEEDS THE REAL RANGE, MAT =\",I5,"
+            "\" MT =\",I3,\" FINE GROUP\",I4)",
+            matno, mtno, j);
         job.log.ERRREC(31);
         return common::ErrorLevel(31);
       }
@@ -403,7 +405,8 @@ void RESPLIM(FineGroupJob& job, float ELO, float EHI, std::int32_t MODE, std::in
   auto limits = [&](auto zero) {
     using Acc = decltype(zero);
     Acc tot = zero;
-    for (std::int32_t j = J0; j <= kSandGroups; ++j) tot = tot + static_cast<Acc>(sd.SIGF[from1(j)]);
+    for (std::int32_t j = J0; j <= kSandGroups; ++j)
+      tot = tot + static_cast<Acc>(sd.SIGF[from1(j)]);
     constexpr std::array<float, 5> frac = {0.01f, 0.05f, 0.5f, 0.95f, 0.99f};
     std::array<Acc, 5> lev{};
     for (std::size_t k = 0; k < 5; ++k) lev[k] = tot * static_cast<Acc>(frac[k]);

@@ -53,8 +53,8 @@ common::ErrorLevel DETXS(FineGroupJob& job, std::int32_t IPASS, std::int32_t IRE
 // JFIRST = 642 - NP. Returns the level 31 (message written, code counted)
 // when the section is lacking, has more than 641 points, or cannot be read as
 // laid out; XSF below JFIRST is cleared.
-common::ErrorLevel READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX,
-                           std::int32_t& IZ, std::int32_t& IA, std::int32_t& JFIRST);
+common::ErrorLevel READXS3(FineGroupJob& job, std::int32_t MODE, std::int32_t IDX, std::int32_t& IZ,
+                           std::int32_t& IA, std::int32_t& JFIRST);
 
 // The step response of pseudo-detector IDX into XSF(1..640) and its first
 // group. False (XSF untouched) when the energy in the name is not a number.

@@ -2,7 +2,6 @@
 // listing, the scratch files, the deck's head, the user's library and the
 // master library's directory; and the weighting-spectrum file dialog.
 #include "libprep/dialog.h"
-#include "libprep/directory.h"
 
 #include <cctype>
 #include <string>
@@ -15,6 +14,7 @@
 #include "common/layout/layout.h"
 #include "common/text.h"
 #include "common/xsl.h"
+#include "libprep/directory.h"
 
 namespace kelo {
 
@@ -73,7 +73,8 @@ std::string answer(io::Units& u) { return common::read_answer(keyboard(u), kAnsw
 // A one-character answer: the first character of the line, in upper case
 // (a blank for an empty line, which no question offers).
 char choice(io::Units& u) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(common::read_answer_char(keyboard(u)))));
+  return static_cast<char>(
+      std::toupper(static_cast<unsigned char>(common::read_answer_char(keyboard(u)))));
 }
 
 bool blank(std::string_view s) { return common::LENTRIM(s) == 0; }
@@ -152,7 +153,8 @@ common::ErrorLevel JobDialog::JOBDIALOG(DialogResults& res, std::int32_t& NG) {
 common::ErrorLevel JobDialog::open_master(std::string& base) {
   io::Units& u = units_;
   int lbase = 0;
-  base = common::trimmed(common::ask_task(screen(u), keyboard(u), kMasterPrompt, kAnswerLen, lbase));
+  base =
+      common::trimmed(common::ask_task(screen(u), keyboard(u), kMasterPrompt, kAnswerLen, lbase));
   master_name_ = with_ext(base, ".DAT");
   const common::ErrorLevel ier = find_file(u, log_, master_name_);
   if (ier.at_least(1)) return ier;
@@ -402,7 +404,8 @@ common::ErrorLevel JobDialog::WSPDLG(std::string& WSPTTL, std::array<float, kSan
           u.close(kUnitSc1, false);
           // A library this run made goes; an updated one stays.
           u.close(kUnitXsl, lupd_);
-          return ier |= log_.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
+          return ier |=
+                 log_.raise(kErrMissingFile, screen(u), kDoesNotExist, common::trimmed(typed));
         }
         file = typed;
       }

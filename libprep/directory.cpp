@@ -1,5 +1,7 @@
 // The master library's directory: the build over the tape, the copy into
 // KELO.SC2 and the section lookup.
+#include "libprep/directory.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +15,8 @@
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
-#include "libprep/directory.h"
 
 namespace kelo {
-
 
 namespace {
 

@@ -6,6 +6,9 @@
 
 namespace kelo {
 
+// The tables keep their columns: one element a line.
+// clang-format off
+
 // RHOTAB(Z) at index Z - 1.
 const std::array<float, kTabElements> RHOTAB = {
     8.989E-5f,  // 1 H
@@ -362,5 +365,6 @@ const std::array<float, kAbunEntries> ABUNTAB = {
     1.4f, 0.0f, 24.1f, 22.1f, 52.4f,  // 345: PB 204 .. 208
     0.0055f, 0.72f, 0.0f, 0.0f, 99.28f,  // 350: U 234 .. 238
 };
+// clang-format on
 
 }  // namespace kelo

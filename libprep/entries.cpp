@@ -12,8 +12,8 @@
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
-#include "libprep/kelodims.h"
 #include "libprep/group_collapse.h"
+#include "libprep/kelodims.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {
@@ -27,9 +27,7 @@ using common::xsl::XslFile;
 // the magnitude of a negative one.
 char size_sign(float v) { return v >= 0.0f ? '=' : '@'; }
 
-XslFile library(io::Units& units, std::int32_t NG) {
-  return XslFile(units.direct(kUnitXsl), NG);
-}
+XslFile library(io::Units& units, std::int32_t NG) { return XslFile(units.direct(kUnitXsl), NG); }
 
 }  // namespace
 
@@ -124,8 +122,7 @@ void cross_covariance_refs(io::TapeUnit& tape, std::int32_t IREC,
       std::int32_t LT = 0, LB = 0, NT = 0, NP = 0;
       if (!get("(22X,4I11)", LT, LB, NT, NP)) return;
       const std::int32_t NEC = NP > 0 ? (NT - 1) / NP : 0;
-      if ((MF1 == 0 || MF1 == 3) && LB == 6 && (MAT1 != MAT || MT1 != MT) && NP >= 2 &&
-          NEC >= 2) {
+      if ((MF1 == 0 || MF1 == 3) && LB == 6 && (MAT1 != MAT || MT1 != MT) && NP >= 2 && NEC >= 2) {
         emit(MAT1, MT1);
       }
       if (!skip(lines(NT))) return;
@@ -234,9 +231,8 @@ void LIBLIST(io::Units& units, std::int32_t NG) {
   for (std::int32_t b = 1; b <= h4.nblk; ++b) {
     const BlockHead h = xsl.read_blkhead(r);
     r += 1;
-    layout::write(out,
-                  "(I5,3X,A8,I5,I4,2X,A1,1P,2E10.3,2X,A2,1X,1P,2E10.3,0P,F8.2,I5,I7)", b, h.name,
-                  h.mat, h.mt, size_sign(h.detsiz[0]), std::fabs(h.detsiz[0]), h.detsiz[1],
+    layout::write(out, "(I5,3X,A8,I5,I4,2X,A1,1P,2E10.3,2X,A2,1X,1P,2E10.3,0P,F8.2,I5,I7)", b,
+                  h.name, h.mat, h.mt, size_sign(h.detsiz[0]), std::fabs(h.detsiz[0]), h.detsiz[1],
                   h.covnam, h.covthc[0], h.covthc[1], h.anisot, h.ithr, h.icov);
     const int rows = NG - h.ithr + 1;
     if (h.icov == 0) {

@@ -14,7 +14,7 @@
 namespace io {
 class Units;
 class TapeUnit;
-}
+}  // namespace io
 namespace layout {
 class Sink;
 }
@@ -52,9 +52,8 @@ void cross_covariance_refs(io::TapeUnit& tape, std::int32_t IREC,
 
 // The block header of request IREQ's entry with the given MAT, MT, ITHR and
 // ICOV (the request's NAME, DETSIZ with its sign, COVNAM, COVTHC, ANISOT).
-common::xsl::BlockHead request_blkhead(const RequestList& rl, std::int32_t IREQ,
-                                       std::int32_t MAT, std::int32_t MT, std::int32_t ITHR,
-                                       std::int32_t ICOV);
+common::xsl::BlockHead request_blkhead(const RequestList& rl, std::int32_t IREQ, std::int32_t MAT,
+                                       std::int32_t MT, std::int32_t ITHR, std::int32_t ICOV);
 
 // The heading of a request's library entry on the listing:
 // "EVALUATED CROSS SECTION OF THE DETECTOR:" with its identification.

@@ -77,10 +77,9 @@ GeomPair geom_pair(float S, float D, float F, float AW) {
 }
 
 common::ErrorLevel CONVGEOM(io::Units& units, common::ErrorLog& log, std::int32_t MAT,
-                            std::int32_t MT, const std::array<float, 2>& DETSIZ,
-                            const Cov2& COVNAM, const std::array<float, 2>& COVTHC,
-                            float& SIZED, float& THKD, float& SIZEC, float& THKC,
-                            std::int32_t& IFAIL) {
+                            std::int32_t MT, const std::array<float, 2>& DETSIZ, const Cov2& COVNAM,
+                            const std::array<float, 2>& COVTHC, float& SIZED, float& THKD,
+                            float& SIZEC, float& THKC, std::int32_t& IFAIL) {
   common::ErrorLevel ier;
   IFAIL = kGeomOk;
   layout::Sink& out = units.text(kUnitList);

@@ -47,9 +47,9 @@ float DENSITY(std::int32_t Z);
 void ABUNDANCE(std::int32_t Z, std::int32_t A, float& AWT, float& AB);
 
 // The conversion constants.
-inline constexpr float kAvoBarn = 0.6023f;    // Avogadro's number x 1.0E-24 cm2/barn
+inline constexpr float kAvoBarn = 0.6023f;  // Avogadro's number x 1.0E-24 cm2/barn
 inline constexpr float kAvogadro = 6.023E23f;
-inline constexpr float kBarn = 1.0E-24f;      // cm2 per barn
+inline constexpr float kBarn = 1.0E-24f;  // cm2 per barn
 
 // The pair (size in atom/barn, thickness in cm) of a given number S >= 0 for
 // a material of density D (g/cm3) holding the fraction F of the isotope
@@ -84,9 +84,8 @@ inline constexpr std::int32_t kGeomLacking = 31;
 // on; the caller takes the request out of the work. Returns the level raised
 // (0, 14 or 15).
 common::ErrorLevel CONVGEOM(io::Units& units, common::ErrorLog& log, std::int32_t MAT,
-                            std::int32_t MT, const std::array<float, 2>& DETSIZ,
-                            const Cov2& COVNAM, const std::array<float, 2>& COVTHC,
-                            float& SIZED, float& THKD, float& SIZEC, float& THKC,
-                            std::int32_t& IFAIL);
+                            std::int32_t MT, const std::array<float, 2>& DETSIZ, const Cov2& COVNAM,
+                            const std::array<float, 2>& COVTHC, float& SIZED, float& THKD,
+                            float& SIZEC, float& THKC, std::int32_t& IFAIL);
 
 }  // namespace kelo

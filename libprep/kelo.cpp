@@ -32,7 +32,6 @@ namespace kelo {
 
 namespace {
 
-
 bool same_cover(const RequestList& rl, int j, int k) {
   return rl.nam.COVNAM[at(j)] == rl.nam.COVNAM[at(k)] &&
          rl.val.COVTHC[at(j)][0] == rl.val.COVTHC[at(k)][0] &&
@@ -97,7 +96,8 @@ void PASSPLAN(io::Units& units, const RequestList& rl, std::int32_t NG, std::int
       if (same_cover(rl, j, k) && cover_made(units, rl, NG, j, redo)) NEEDXS = false;
     }
   } else {
-    const bool mine = IPASS == 2 ? detector_pass(rl.val.MT[at(k)]) : !detector_pass(rl.val.MT[at(k)]);
+    const bool mine =
+        IPASS == 2 ? detector_pass(rl.val.MT[at(k)]) : !detector_pass(rl.val.MT[at(k)]);
     NEEDXS = mine && !earlier_twin(rl, k);
     if (ignored) return;
     NEEDCOV = NEEDXS;
@@ -204,8 +204,8 @@ int KeloJob::run() {
   const std::int32_t ng1 = ng + 1;
   SANDGRID(a_->sd);
   DeckJob deckjob{units_, log_, a_->rl};
-  IER |= READDECK(deckjob, res_.IDBG, res_.ND, ng, ng1, a_->deck, a_->ug.EGRP, WSPTTL,
-                  a_->sd.WSP, LBUO, dialog_.IUSE(),
+  IER |= READDECK(deckjob, res_.IDBG, res_.ND, ng, ng1, a_->deck, a_->ug.EGRP, WSPTTL, a_->sd.WSP,
+                  LBUO, dialog_.IUSE(),
                   [this](std::string& ttl, std::array<float, kSandGroups>& wsp, bool& lbuo) {
                     return dialog_.WSPDLG(ttl, wsp, lbuo);
                   });
@@ -517,10 +517,12 @@ void KeloJob::cross_covariance_entries(std::int32_t ireq) {
     if (n1 < 0 || n2 < 0 || n1 > kCworkMax || n2 > kCworkMax || n1 + n2 + 2 > kEcovMax)
       bad("SC4SIZE (A BLOCK LARGER THAN THE WORK AREAS)");
     if (!sc4.read(rec) ||
-        !common::scratch::decode_reals_exact(rec, std::span<float>(cw.ECOV.data(), static_cast<std::size_t>(n1 + n2 + 2))))
+        !common::scratch::decode_reals_exact(
+            rec, std::span<float>(cw.ECOV.data(), static_cast<std::size_t>(n1 + n2 + 2))))
       bad("SC4GRID");
     for (std::int32_t r = 1; r <= n1; ++r) {
-      if (!sc4.read(rec) || !common::scratch::decode_reals_exact(rec, std::span<float>(row.data(), static_cast<std::size_t>(n2))))
+      if (!sc4.read(rec) || !common::scratch::decode_reals_exact(
+                                rec, std::span<float>(row.data(), static_cast<std::size_t>(n2))))
         bad("SC4ROW");
       for (std::int32_t c = 1; c <= n2; ++c) cw.CWORK(r, c) = row[at(c - 1)];
     }
@@ -536,7 +538,8 @@ bool KeloJob::cross_entry_present(std::int32_t row, std::int32_t col) {
   std::int32_t irec = 0;
   if (row < 1 || row > kMaxReq || col < 1 || col > kMaxReq) return false;
   if (!entry_found(units_, a_->rl, NG(), col, irec)) return false;
-  const common::xsl::BlockHead h = common::xsl::XslFile(units_.direct(kUnitXsl), NG()).read_blkhead(irec);
+  const common::xsl::BlockHead h =
+      common::xsl::XslFile(units_.direct(kUnitXsl), NG()).read_blkhead(irec);
   return CROSSFIND(units_, a_->rl, NG(), row, h);
 }
 

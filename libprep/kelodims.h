@@ -34,20 +34,20 @@ inline constexpr std::size_t kCovLen = 2;
 inline constexpr std::size_t kTokenLen = 12;
 
 // --- the input deck -----------------------------------------------------
-inline constexpr std::size_t kDeckCols = 80;     // columns of a deck record
-inline constexpr std::size_t kCopyCols = 72;     // columns of the deck copy KELO.SC3
-inline constexpr std::size_t kTitleLen = 80;     // deck title, spectrum title
+inline constexpr std::size_t kDeckCols = 80;  // columns of a deck record
+inline constexpr std::size_t kCopyCols = 72;  // columns of the deck copy KELO.SC3
+inline constexpr std::size_t kTitleLen = 80;  // deck title, spectrum title
 // The main program's stores handed to the deck reader.
-inline constexpr std::size_t kRnameStore = 51;   // RNAME names
-inline constexpr std::size_t kActStore = 100;    // AMEAS, ASTD values
+inline constexpr std::size_t kRnameStore = 51;  // RNAME names
+inline constexpr std::size_t kActStore = 100;   // AMEAS, ASTD values
 // ACOR holds an ND x ND matrix for every ND the request list can hold, so
 // that any activity correlation matrix of an acceptable deck is tested.
 inline constexpr std::size_t kAcorStore = static_cast<std::size_t>(kMaxReac) * kMaxReac;
 
 // --- the user's groups --------------------------------------------------
-inline constexpr int kMaxGroups = 100;                    // NG
-inline constexpr std::size_t kMaxBounds = kMaxGroups + 1; // EGRP, NG + 1 boundaries
-inline constexpr std::size_t kFluxStore = kMaxGroups;     // PHI, FSTD
+inline constexpr int kMaxGroups = 100;                     // NG
+inline constexpr std::size_t kMaxBounds = kMaxGroups + 1;  // EGRP, NG + 1 boundaries
+inline constexpr std::size_t kFluxStore = kMaxGroups;      // PHI, FSTD
 inline constexpr std::size_t kFcorStore = static_cast<std::size_t>(kMaxGroups) * kMaxGroups;
 
 // --- the SAND II structure ----------------------------------------------
@@ -73,7 +73,7 @@ inline constexpr int kCworkMax = 150;     // CWORK is kCworkMax x kCworkMax
 inline constexpr int kResLimits = 5;      // IRES: the 1, 5, 50, 95, 99 % response limits
 
 // --- progress screen ----------------------------------------------------
-inline constexpr int kProgMarks = 50;     // marks per pass row (one per request)
+inline constexpr int kProgMarks = 50;  // marks per pass row (one per request)
 inline constexpr int kPasses = 3;
 
 // --- geometry -----------------------------------------------------------

@@ -5,6 +5,8 @@
 // reaction go to KELO.SC4 for the cross-covariance entries, and the other
 // lists with another reaction are read and listed only; everything read is
 // listed on the debugging unit.
+#include "libprep/mf33_reader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,14 +17,12 @@
 #include "common/layout/layout.h"
 #include "common/scratch_records.h"
 #include "libprep/directory.h"
-#include "libprep/mf33_reader.h"
 #include "libprep/positions.h"
 #include "libprep/sc1_cache.h"
 
 namespace kelo {
 
 namespace {
-
 
 // Lines of a list of n numbers, six to a line.
 std::int32_t list_lines(std::int32_t n) { return n > 0 ? (n + 5) / 6 : 0; }
@@ -349,8 +349,7 @@ common::ErrorLevel Mf33Reader::ni_limits(NiList& L) {
   // 52: a flag this reader does not know.
   if (L.LB < 0 || L.LB == 7 || L.LB > 8) {
     layout::write(listing,
-                  "(//\" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG:\",\" LB =\",I6)",
-                  L.LB);
+                  "(//\" ??? 52 ??? PROGRAM/LIBRARY ERROR: UNEXPECTED FLAG:\",\" LB =\",I6)", L.LB);
     return terminated(52);
   }
   // 51: the list does not fit the buffers. A pair list holds NT / 2

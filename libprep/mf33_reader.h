@@ -147,10 +147,10 @@ class Mf33Reader final : public CovarianceSteps {
   void NCSUBSEC(std::int32_t IDBG, std::int32_t& R, std::int32_t J);
   // One NI-type sub-subsection from record R (advanced past it); the level
   // 51, 52 or 53 when it cannot be processed.
-  common::ErrorLevel NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R,
-                              std::int32_t J, std::int32_t MAT, std::int32_t MT,
-                              std::int32_t MAT1, std::int32_t MF1, std::int32_t MT1,
-                              std::int32_t LFS1, std::int32_t& ITHR, ResLimits& IRES);
+  common::ErrorLevel NISUBSEC(std::int32_t IDBG, std::int32_t IDX, std::int32_t& R, std::int32_t J,
+                              std::int32_t MAT, std::int32_t MT, std::int32_t MAT1,
+                              std::int32_t MF1, std::int32_t MT1, std::int32_t LFS1,
+                              std::int32_t& ITHR, ResLimits& IRES);
   // The earlier requests (1 .. IDX - 1) of reaction (MAT1, MT1) whose level-1
   // data are in KELO.SC1, ascending; NS their number.
   void SAMEREACT(std::int32_t IDX, std::int32_t MAT1, std::int32_t MT1, std::int32_t& NS,

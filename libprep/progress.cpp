@@ -212,8 +212,8 @@ void ProgressMap::PROGMAP(int IPASS, int IREQ, int KIND, std::string_view TEXT) 
   form_.put(kRowProcessing, 1,
             layout::format1("(\"Processing: \",A8,2X,A1,1P,2E10.2,2X,A2,1P,2E10.2,0P,F8.2)",
                             req_.nam.NAME[i].view(), d1 >= 0.0f ? '=' : '@', std::fabs(d1),
-                            req_.val.DETSIZ[i][1], req_.nam.COVNAM[i].view(),
-                            req_.val.COVTHC[i][0], req_.val.COVTHC[i][1], req_.val.ANISOT[i]));
+                            req_.val.DETSIZ[i][1], req_.nam.COVNAM[i].view(), req_.val.COVTHC[i][0],
+                            req_.val.COVTHC[i][1], req_.val.ANISOT[i]));
   show_row(pass, ireq);
   form_.park(park_row_, ncol_);
 }

@@ -32,7 +32,7 @@ struct Letter {
   std::int32_t mt;
 };
 constexpr Letter kLettab[] = {{'2', 16}, {'A', 107}, {'F', 18}, {'G', 102},
-                              {'N', 51},  {'P', 103}, {'T', 105}};
+                              {'N', 51}, {'P', 103}, {'T', 105}};
 
 // GASTAB: the last letter of a gas-production suffix and its MT.
 constexpr Letter kGastab[] = {{'H', 203}, {'D', 204}, {'T', 205}, {'3', 206}, {'E', 207}};
@@ -99,7 +99,8 @@ std::int32_t GASMT(std::string_view SUFFIX) {
   const int l = common::LENTRIM(SUFFIX);
   if (l == 1) return gas_letter(SUFFIX[0]);
   if (l == 2) return SUFFIX.substr(0, 2) == "HE" ? 207 : -1;
-  if (l >= 3 && SUFFIX.substr(0, 2) == "HE") return gas_letter(SUFFIX[static_cast<std::size_t>(l - 1)]);
+  if (l >= 3 && SUFFIX.substr(0, 2) == "HE")
+    return gas_letter(SUFFIX[static_cast<std::size_t>(l - 1)]);
   return -1;
 }
 

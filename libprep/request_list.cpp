@@ -74,8 +74,7 @@ common::ErrorLevel take_tokens(DeckJob& job, const common::DetRecord& rec, std::
       case common::DetToken::Cover: {
         n.COVNAM[i].assign(t.cover);
         std::int32_t mat = 0, mt = 0;
-        RESOLVREQ(job.units, n.COVNAM[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2],
-                  mat, mt);
+        RESOLVREQ(job.units, n.COVNAM[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2], mat, mt);
         if (t.has_value) v.COVTHC[i][0] = t.value32;
         break;
       }
@@ -180,8 +179,8 @@ void MATMTPOS(io::Units& units, std::int32_t MAT, std::int32_t MT, std::int32_t&
   }
 }
 
-void RESOLVREQ(io::Units& units, std::string_view NAME, std::int32_t& IPOS1,
-               std::int32_t& IPOS2, std::int32_t& IPOS3, std::int32_t& MAT, std::int32_t& MT) {
+void RESOLVREQ(io::Units& units, std::string_view NAME, std::int32_t& IPOS1, std::int32_t& IPOS2,
+               std::int32_t& IPOS3, std::int32_t& MAT, std::int32_t& MT) {
   std::string w = common::pad(NAME, kNameLen);
   common::NORMLINE(w, static_cast<int>(kNameLen));
   const int l = common::LENTRIM(w);
@@ -208,8 +207,8 @@ void RESOLVREQ(io::Units& units, std::string_view NAME, std::int32_t& IPOS1,
     if (s.MT != 451) continue;
     float zah = 0.0f;
     std::int32_t mat = 0, mf = 0, mt = 0, nseq = 0;
-    if (!layout::read(tape.line(s.IREC), "(F11.0,55X,I4,I2,I3,I5)", layout::Blanks::Zero, zah,
-                      mat, mf, mt, nseq))
+    if (!layout::read(tape.line(s.IREC), "(F11.0,55X,I4,I2,I3,I5)", layout::Blanks::Zero, zah, mat,
+                      mf, mt, nseq))
       continue;
     if (std::fabs(za - zah) < 0.001f) {
       MAT = mat;
@@ -243,10 +242,9 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
   std::int32_t nreac = 0;
   Mark mark = Mark::NotCounted;
   // Only the entries the caller's arrays and the reaction limit allow.
-  const auto nclear = static_cast<std::size_t>(
-      std::max<std::int32_t>(0, std::min<std::int32_t>({ND, kMaxReac,
-                                                        static_cast<std::int32_t>(RNAME.size()),
-                                                        static_cast<std::int32_t>(AMEAS.size())})));
+  const auto nclear = static_cast<std::size_t>(std::max<std::int32_t>(
+      0, std::min<std::int32_t>({ND, kMaxReac, static_cast<std::int32_t>(RNAME.size()),
+                                 static_cast<std::int32_t>(AMEAS.size())})));
   for (std::size_t k = 0; k < nclear; ++k) {
     RNAME[k].assign("");
     AMEAS[k] = 0.0f;
@@ -313,8 +311,8 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
       default:
         v.MAT[i] = 0;
         v.MT[i] = 0;
-        RESOLVREQ(job.units, n.NAME[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2],
-                  v.MAT[i], v.MT[i]);
+        RESOLVREQ(job.units, n.NAME[i].view(), v.IPOS[i][0], v.IPOS[i][1], v.IPOS[i][2], v.MAT[i],
+                  v.MT[i]);
         if (v.MAT[i] != 0) count_reaction();
         break;
     }

@@ -45,8 +45,8 @@ common::ErrorLevel READDET(DeckJob& job, std::int32_t ILOG, std::int32_t IUNIT, 
 // the record numbers IPOS1 (MF=3 of MAT, MT), IPOS2 (MF=33) and IPOS3 (MF=3
 // MT=1). Positions and MAT are left as they were when the name does not
 // resolve or no material has its ZA; MT keeps what the name gave.
-void RESOLVREQ(io::Units& units, std::string_view NAME, std::int32_t& IPOS1,
-               std::int32_t& IPOS2, std::int32_t& IPOS3, std::int32_t& MAT, std::int32_t& MT);
+void RESOLVREQ(io::Units& units, std::string_view NAME, std::int32_t& IPOS1, std::int32_t& IPOS2,
+               std::int32_t& IPOS3, std::int32_t& MAT, std::int32_t& MT);
 
 // The positions of a MAT.MT number: KELO.SC2 from its first record, records of
 // this MAT with this MT: MF=3 gives IPOS1, MF=33 IPOS2 (a later record

@@ -1,11 +1,12 @@
 // The SAND II boundaries, the weighting spectrum in group form, the group
 // fluxes and the search of an energy in the boundaries.
+#include "common/sand_grid.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 
-#include "common/sand_grid.h"
 #include "libprep/group_collapse.h"
 
 namespace kelo {
@@ -21,11 +22,10 @@ void WSPGROUP(SANDDATA& sd) {
     // to 1.0E5 eV leaves that range before the factor 1.0E-6 brings it back:
     // such a product is formed in 64 bits. The group flux itself, at most a
     // tenth of the value per MeV, always fits.
-    sd.WSP[j] = std::isfinite(scaled)
-                    ? scaled * 1.0e-6f
-                    : static_cast<float>(static_cast<double>(width) *
-                                         static_cast<double>(sd.WSP[j]) *
-                                         static_cast<double>(1.0e-6f));
+    sd.WSP[j] = std::isfinite(scaled) ? scaled * 1.0e-6f
+                                      : static_cast<float>(static_cast<double>(width) *
+                                                           static_cast<double>(sd.WSP[j]) *
+                                                           static_cast<double>(1.0e-6f));
   }
 }
 

@@ -61,8 +61,8 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, std::int32_t MODE, const Sc1Key& key, st
       match = cover_entry && h.COVNAM == key.covnam &&
               (level0 ? h.COVTHC[0] == 0.0f : sc1_pair_match(h.COVTHC, key.covthc));
     } else {
-      match = !cover_entry &&
-              (MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.name);
+      match =
+          !cover_entry && (MODE == 2 ? (h.MAT == key.MAT && h.MT == key.MT) : h.NAME == key.name);
       if (match) {
         if (level0) {
           match = h.DETSIZ[0] == 0.0f && h.COVTHC[0] == 0.0f;
@@ -88,7 +88,8 @@ std::int32_t FINDDONE(io::SeqUnit& sc1, const RequestList& rl, std::int32_t MODE
 
 void write_sc1fine(io::SeqUnit& sc1, std::span<const float> values, std::int32_t JFIRST) {
   if (JFIRST < 1) JFIRST = 1;
-  const std::size_t n = JFIRST > kSandGroups ? 0 : static_cast<std::size_t>(kSandGroups + 1 - JFIRST);
+  const std::size_t n =
+      JFIRST > kSandGroups ? 0 : static_cast<std::size_t>(kSandGroups + 1 - JFIRST);
   sc1.write(common::scratch::encode_reals(
       n == 0 ? std::span<const float>() : values.subspan(static_cast<std::size_t>(JFIRST - 1), n)));
 }
@@ -107,7 +108,8 @@ void read_sc1fine(io::SeqUnit& sc1, std::span<float> values, std::int32_t JFIRST
 
 void write_sc1group(io::SeqUnit& sc1, std::int32_t ITHR, std::span<const float> sigu,
                     std::int32_t NG) {
-  sc1.write(common::scratch::encode_sc1group(ITHR, sigu.first(NG > 0 ? static_cast<std::size_t>(NG) : 0)));
+  sc1.write(common::scratch::encode_sc1group(
+      ITHR, sigu.first(NG > 0 ? static_cast<std::size_t>(NG) : 0)));
 }
 
 void read_sc1group(io::SeqUnit& sc1, std::int32_t& ITHR, std::span<float> sigu, std::int32_t NG) {

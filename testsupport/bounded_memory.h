@@ -32,9 +32,8 @@ inline int with_bounded_memory(const std::function<int()>& f, long grow = 64L <<
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
       std::fclose(statm);
     }
-    const rlim_t limit =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
-        static_cast<rlim_t>(grow);
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                         static_cast<rlim_t>(grow);
     const rlimit rl{limit, limit};
     if (pages <= 0 || ::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(kNoLimit);
 #endif

@@ -123,8 +123,8 @@ std::string first_difference(const std::string& expected, const std::string& act
     std::string_view al = i < a.size() ? a[i] : std::string_view();
     if (el == al) continue;
     std::ostringstream s;
-    s << "first difference in line " << (i + 1) << " (of " << e.size() << " expected, "
-      << a.size() << " actual)\n";
+    s << "first difference in line " << (i + 1) << " (of " << e.size() << " expected, " << a.size()
+      << " actual)\n";
     s << "  expected: " << (i < e.size() ? "\"" + visible(el) + "\"" : "<end of file>") << "\n";
     s << "  actual:   " << (i < a.size() ? "\"" + visible(al) + "\"" : "<end of file>") << "\n";
     return s.str();

@@ -32,8 +32,7 @@ std::vector<std::filesystem::path> case_dirs(const std::filesystem::path& root);
 struct Options {
   // Called after in/ has been copied and before the run, with the case folder
   // and the working directory (e.g. to build binary inputs from a text form).
-  std::function<void(const std::filesystem::path& case_dir,
-                     const std::filesystem::path& workdir)>
+  std::function<void(const std::filesystem::path& case_dir, const std::filesystem::path& workdir)>
       prepare;
   // Files the preparation made, accepted in the working directory like inputs.
   // Kept when the run passes only if keep_workdir is set.

@@ -25,8 +25,9 @@ struct Word {
 
 bool is_keyword(const std::string& w) {
   static const char* const kWords[] = {
-      "TITLE", "NOT_COMPLETED", "ND",  "DETID", "AMEAS",    "ASTD", "ACORR", "ACALC", "ACADJ",
-      "UCALC",     "NG",  "E",     "SPECTRUM", "PHI",  "STD",   "CORR",  "REPLACE"};
+      "TITLE",    "NOT_COMPLETED", "ND",    "DETID", "AMEAS",  "ASTD",
+      "ACORR",    "ACALC",         "ACADJ", "UCALC", "NG",     "E",
+      "SPECTRUM", "PHI",           "STD",   "CORR",  "REPLACE"};
   for (const char* k : kWords) {
     if (w == k) return true;
   }
@@ -120,18 +121,18 @@ void write_records(const ResultFile& r, io::TextUnit& u) {
   // The identification records hold 80 columns: DETID's 60 and 20 blanks.
   auto write_ids = [&] {
     for (int i = 0; i < r.nd; ++i) {
-      const std::string id = common::pad(i < static_cast<int>(r.detid.size())
-                                             ? r.detid[static_cast<std::size_t>(i)]
-                                             : "DET" + std::to_string(i + 1),
-                                         60);
+      const std::string id =
+          common::pad(i < static_cast<int>(r.detid.size()) ? r.detid[static_cast<std::size_t>(i)]
+                                                           : "DET" + std::to_string(i + 1),
+                      60);
       layout::write(u, "(A60,A20)", id, std::string(20, ' '));
     }
     layout::write(u, "(\"END\")");
   };
 
   head("(A72,\" MEAS-D\")", r.nd);
-  write_measured(u, "(\"ACT\")", filled(r.ameas, r.nd, 1.0f), filled(r.astd, r.nd, 0.05f),
-                 r.acorr, r.nd);
+  write_measured(u, "(\"ACT\")", filled(r.ameas, r.nd, 1.0f), filled(r.astd, r.nd, 0.05f), r.acorr,
+                 r.nd);
   write_ids();
 
   head("(A72,\" NORM-D\")", r.nd);

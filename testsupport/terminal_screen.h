@@ -20,8 +20,7 @@ namespace testsupport {
 
 class TerminalScreen {
  public:
-  TerminalScreen(int rows, int columns, bool utf8)
-      : rows_(rows), cols_(columns), utf8_(utf8) {
+  TerminalScreen(int rows, int columns, bool utf8) : rows_(rows), cols_(columns), utf8_(utf8) {
     clear();
   }
 
@@ -69,11 +68,11 @@ class TerminalScreen {
   int cursor_row() const { return row_; }
   int cursor_column() const { return col_; }
 
-  int escapes = 0;      // ESC bytes seen
-  int outside = 0;      // cursor positions asked for beyond the screen
-  int wraps = 0;        // printing went on past the right edge
-  int scrolls = 0;      // the screen moved up a line
-  int unknown = 0;      // sequences or control bytes not understood
+  int escapes = 0;                   // ESC bytes seen
+  int outside = 0;                   // cursor positions asked for beyond the screen
+  int wraps = 0;                     // printing went on past the right edge
+  int scrolls = 0;                   // the screen moved up a line
+  int unknown = 0;                   // sequences or control bytes not understood
   std::vector<std::string> history;  // the rows scrolled off the top
 
  private:

@@ -21,7 +21,8 @@ std::string read_file(const fs::path& path) {
 void with_units(const fs::path& dir, const std::function<void(io::Units&)>& write) {
   std::istringstream no_keys;
   std::ostringstream no_screen;
-  io::System sys(no_keys, no_screen, [] { return io::DateTime{}; }, dir);
+  io::System sys(
+      no_keys, no_screen, [] { return io::DateTime{}; }, dir);
   io::Units units(sys);
   write(units);
 }

@@ -65,8 +65,8 @@ class Parser {
     return t_[pos_++];
   }
   [[noreturn]] void bad(const Token& t, const std::string& what) const {
-    throw std::runtime_error("library text line " + std::to_string(t.line) + ": " + what +
-                             " at '" + t.text + "'");
+    throw std::runtime_error("library text line " + std::to_string(t.line) + ": " + what + " at '" +
+                             t.text + "'");
   }
   float real() {
     Token t = next();
@@ -180,8 +180,9 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
           for (int i = 0; i < m; ++i) {
             for (int j = 0; j <= i; ++j) {
               const float c = p.real();
-              const float v = static_cast<float>(static_cast<double>(s[static_cast<std::size_t>(i)]) *
-                                                 s[static_cast<std::size_t>(j)] * c / 1.0e6);
+              const float v =
+                  static_cast<float>(static_cast<double>(s[static_cast<std::size_t>(i)]) *
+                                     s[static_cast<std::size_t>(j)] * c / 1.0e6);
               rows[static_cast<std::size_t>(i * m + j)] = v;
               rows[static_cast<std::size_t>(j * m + i)] = v;
             }
@@ -209,7 +210,8 @@ void build_xsl(std::string_view text, const fs::path& xsl_path) {
           p.bad(k, "a block field expected");
         }
       }
-      if (!kind_given || !ithr_given) throw std::runtime_error("BLOCK " + h.name + " without KIND or ITHR");
+      if (!kind_given || !ithr_given)
+        throw std::runtime_error("BLOCK " + h.name + " without KIND or ITHR");
       const std::size_t m = static_cast<std::size_t>(std::max(0, ng - h.ithr + 1));
       if (h.icov != 0 && rows.size() != m * m) {
         throw std::runtime_error("BLOCK " + h.name + " needs ROWS or CORR");

@@ -48,19 +48,26 @@ TEST(Banner, PageHeadersOfTheFourModes) {
   expect_banner_head(r, 0);
   const std::vector<std::string> top = {title, "", "", " TOP OF THE LOG" + blanks(31), "", ""};
   for (std::size_t k = 0; k < top.size(); ++k) EXPECT_EQ(r[24 + k], top[k]) << "mode 1, " << k;
-  EXPECT_EQ(job.result(), (std::vector<std::string>{"FLUXAD/PC VERSION 95-1   MAR  7, 1995     9:05"}));
+  EXPECT_EQ(job.result(),
+            (std::vector<std::string>{"FLUXAD/PC VERSION 95-1   MAR  7, 1995     9:05"}));
 
   // Mode 2: the same with its text, then the note on the F1h sign.
   expect_banner_head(r, 30);
-  const std::vector<std::string> out = {title, "", "",
-                                        " OUTPUT OF THE NEUTRON SPECTRUM ADJUSTMENT JOB", "", "",
-                                        " THE \"\xF1 %\" VALUES ARE 1 SIGMAS (67 % CONF. LEVEL)", "", ""};
+  const std::vector<std::string> out = {title,
+                                        "",
+                                        "",
+                                        " OUTPUT OF THE NEUTRON SPECTRUM ADJUSTMENT JOB",
+                                        "",
+                                        "",
+                                        " THE \"\xF1 %\" VALUES ARE 1 SIGMAS (67 % CONF. LEVEL)",
+                                        "",
+                                        ""};
   for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(r[54 + k], out[k]) << "mode 2, " << k;
 
   // Mode 3: END OF JOB and the condition code as I4.
   expect_banner_head(r, 63);
-  const std::vector<std::string> end = {title, "", "", " END OF JOB" + blanks(35), " CONDITION CODE =  34", "",
-                                        ""};
+  const std::vector<std::string> end = {
+      title, "", "", " END OF JOB" + blanks(35), " CONDITION CODE =  34", "", ""};
   for (std::size_t k = 0; k < end.size(); ++k) EXPECT_EQ(r[87 + k], end[k]) << "mode 3, " << k;
 
   // Mode 0: the banner alone.

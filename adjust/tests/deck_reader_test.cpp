@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -46,19 +46,17 @@ struct DeckRun {
   common::ErrorLevel ier;
   std::string report;
   std::unique_ptr<fluxad::Job> job;
-  std::vector<std::vector<float>> xsrows;    // unit 10
-  std::vector<std::vector<float>> xscov;     // unit 9, every record
-  std::vector<std::vector<double>> fcov1;    // unit 1
-  std::vector<std::vector<double>> fcov3;    // unit 3
+  std::vector<std::vector<float>> xsrows;  // unit 10
+  std::vector<std::vector<float>> xscov;   // unit 9, every record
+  std::vector<std::vector<double>> fcov1;  // unit 1
+  std::vector<std::vector<double>> fcov3;  // unit 3
   int count(int code) const { return log_counts.at(static_cast<std::size_t>(code)); }
   std::vector<int> log_counts = std::vector<int>(100, 0);
 };
 
 class DeckReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testsupport::fresh_dir("deckreader");
-  }
+  void SetUp() override { dir_ = testsupport::fresh_dir("deckreader"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the reader on a deck whose first two records are the title and the
@@ -74,7 +72,8 @@ class DeckReaderTest : public ::testing::Test {
     }
     std::istringstream keys;
     std::ostringstream screen;
-    io::System sys(keys, screen, [] { return io::DateTime{}; }, dir_);
+    io::System sys(
+        keys, screen, [] { return io::DateTime{}; }, dir_);
     DeckRun r;
     r.job = std::make_unique<fluxad::Job>();
     fluxad::Job& job = *r.job;
@@ -224,33 +223,43 @@ TEST_F(DeckReaderTest, EachBadValueGivesItsCodeAndMessage) {
   };
   const std::string d3 = "AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n";
   const Case cases[] = {
-      {"a reaction without activity", small_deck("AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P\n",
-                                                 kActStd, kEnlim, kFlux, kFluxMix),
-       34, 31, "            EXPECTED NO OF REACTIONS:   3\r\n            ACTUAL NO OF REACTIONS:     2"},
-      {"the same, message 34", small_deck("AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P\n",
-                                          kActStd, kEnlim, kFlux, kFluxMix),
-       34, 34, "\r\n  3   " + std::string("NI58P    = 0.000E+00") },
-      {"an illegal token", small_deck("AU197G 1.2E5 =0.0025 CD 0.1 XYZ\n9237.102 5.0E3\nNI58P 2.5E2\n",
-                                      kActStd, kEnlim, kFlux, kFluxMix),
+      {"a reaction without activity",
+       small_deck("AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P\n", kActStd, kEnlim, kFlux,
+                  kFluxMix),
+       34, 31,
+       "            EXPECTED NO OF REACTIONS:   3\r\n            ACTUAL NO OF REACTIONS:     2"},
+      {"the same, message 34",
+       small_deck("AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P\n", kActStd, kEnlim, kFlux,
+                  kFluxMix),
+       34, 34, "\r\n  3   " + std::string("NI58P    = 0.000E+00")},
+      {"an illegal token",
+       small_deck("AU197G 1.2E5 =0.0025 CD 0.1 XYZ\n9237.102 5.0E3\nNI58P 2.5E2\n", kActStd, kEnlim,
+                  kFlux, kFluxMix),
        33, 33, " ??? 33 ??? ILLEGAL COVER DATA: XYZ         \r\n"},
-      {"a zero activity std", small_deck(d3, "STD\n5 0 3\nUPPER\n1 0 1 0 0 1\n", kEnlim, kFlux, kFluxMix),
-       35, 35, "  0.00000\r\n ??? 35 ??? MEANINGLESS ACTIVITY STD!"},
-      {"a small activity std", small_deck(d3, "STD\n5 5 0.5\nUPPER\n1 0 1 0 0 1\n", kEnlim, kFlux, kFluxMix),
-       11, 11, "  0.50000\r\n ??? 11 ??? CHECK THE ACTIVITY STD VALUE!"},
-      {"a correlation of 1.5", small_deck(d3, "STD\n5 4 3\nUPPER\n1 1.5 1 0 0 1\n", kEnlim, kFlux, kFluxMix),
-       30, 30, "\r\n  2  1   1.50000 ??? 30 ??? MEANINGLESS CORRELATION COEFFICIENT!"},
+      {"a zero activity std",
+       small_deck(d3, "STD\n5 0 3\nUPPER\n1 0 1 0 0 1\n", kEnlim, kFlux, kFluxMix), 35, 35,
+       "  0.00000\r\n ??? 35 ??? MEANINGLESS ACTIVITY STD!"},
+      {"a small activity std",
+       small_deck(d3, "STD\n5 5 0.5\nUPPER\n1 0 1 0 0 1\n", kEnlim, kFlux, kFluxMix), 11, 11,
+       "  0.50000\r\n ??? 11 ??? CHECK THE ACTIVITY STD VALUE!"},
+      {"a correlation of 1.5",
+       small_deck(d3, "STD\n5 4 3\nUPPER\n1 1.5 1 0 0 1\n", kEnlim, kFlux, kFluxMix), 30, 30,
+       "\r\n  2  1   1.50000 ??? 30 ??? MEANINGLESS CORRELATION COEFFICIENT!"},
       {"equal boundaries", small_deck(d3, kActStd, "ENLIM\n1.0E-6 1.0 1.0 20.0\n", kFlux, kFluxMix),
        36, 36, "\r\n  3  1.000E+00 ??? 36 ??? MEANINGLESS ENERGY!"},
-      {"a negative flux", small_deck(d3, kActStd, kEnlim, "DFIDE\n2.0 -1 0.5\n", kFluxMix),
-       37, 37, "\r\n  2 -1.000E+00 ??? 37 ??? MEANINGLESS FLUX!"},
-      {"a zero flux std", small_deck(d3, kActStd, kEnlim, kFlux, "STD\n20 0 12\nQUADR\n1 0 0 0 1 0 0 0 1\n"),
-       38, 38, "\r\n  2   0.00000 ??? 38 ??? MEANINGLESS FLUX STD!"},
-      {"a large flux std", small_deck(d3, kActStd, kEnlim, kFlux, "STD\n20 30 12\nQUADR\n1 0 0 0 1 0 0 0 1\n"),
-       11, 11, "\r\n  2  30.00000 ??? 11 ??? CHECK THE FLUX STD VALUE!"},
+      {"a negative flux", small_deck(d3, kActStd, kEnlim, "DFIDE\n2.0 -1 0.5\n", kFluxMix), 37, 37,
+       "\r\n  2 -1.000E+00 ??? 37 ??? MEANINGLESS FLUX!"},
+      {"a zero flux std",
+       small_deck(d3, kActStd, kEnlim, kFlux, "STD\n20 0 12\nQUADR\n1 0 0 0 1 0 0 0 1\n"), 38, 38,
+       "\r\n  2   0.00000 ??? 38 ??? MEANINGLESS FLUX STD!"},
+      {"a large flux std",
+       small_deck(d3, kActStd, kEnlim, kFlux, "STD\n20 30 12\nQUADR\n1 0 0 0 1 0 0 0 1\n"), 11, 11,
+       "\r\n  2  30.00000 ??? 11 ??? CHECK THE FLUX STD VALUE!"},
       {"a detector given in atoms/cm2",
-       small_deck("AU197G 1.2E5 =2.5E18 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n", kActStd, kEnlim, kFlux,
-                  kFluxMix),
-       39, 39, " ??? 39 ??? THE CROSS SECTION OF THE   1-THE REACTION CANNOT BE FOUND IN THE LIBRARY"},
+       small_deck("AU197G 1.2E5 =2.5E18 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n", kActStd, kEnlim,
+                  kFlux, kFluxMix),
+       39, 39,
+       " ??? 39 ??? THE CROSS SECTION OF THE   1-THE REACTION CANNOT BE FOUND IN THE LIBRARY"},
       {"a misspelt layout", small_deck(d3, "STD\n5 4 3\nUPPPER\n", kEnlim, kFlux, kFluxMix), 41, 41,
        "\r\n ??? 41 ??? KEYWORD ERROR: UPPPE\r\n"},
       {"no activity block", small_deck(d3, "", kEnlim, kFlux, kFluxMix), 41, 41,
@@ -273,7 +282,8 @@ TEST_F(DeckReaderTest, EachBadValueGivesItsCodeAndMessage) {
 
 TEST_F(DeckReaderTest, LibraryGridToleranceIsOneInAThousand) {
   const std::string d3 = "AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n";
-  const DeckRun r = read(small_deck(d3, kActStd, "ENLIM\n1.0009E-6 1.0 5.0 20.0\n", kFlux, kFluxMix));
+  const DeckRun r =
+      read(small_deck(d3, kActStd, "ENLIM\n1.0009E-6 1.0 5.0 20.0\n", kFlux, kFluxMix));
   EXPECT_EQ(r.ier.value(), 0) << r.report;
 }
 
@@ -286,15 +296,18 @@ TEST_F(DeckReaderTest, LibraryBoundaryOfZeroIsReportedNotDividedBy) {
   const DeckRun r = read(small_deck(d3, kActStd, kEnlim, kFlux, kFluxMix), lib.c_str());
   EXPECT_EQ(r.ier.value(), 36);
   EXPECT_EQ(r.count(36), 1);
-  EXPECT_NE(r.report.find("\r\n  1  1.000E-06 ??? 36 ??? MEANINGLESS ENERGY!"), std::string::npos) << r.report;
-  const DeckRun z = read(small_deck(d3, kActStd, "ENLIM\n0 1.0 5.0 20.0\n", kFlux, kFluxMix), lib.c_str());
+  EXPECT_NE(r.report.find("\r\n  1  1.000E-06 ??? 36 ??? MEANINGLESS ENERGY!"), std::string::npos)
+      << r.report;
+  const DeckRun z =
+      read(small_deck(d3, kActStd, "ENLIM\n0 1.0 5.0 20.0\n", kFlux, kFluxMix), lib.c_str());
   EXPECT_EQ(z.count(36), 2) << z.report;  // the deck's grid test and the library's
 }
 
 TEST_F(DeckReaderTest, MessagesStartAPageWhenTheLogIsOff) {
   const std::string d3 = "AU197G 1.2E5 =0.0025 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n";
-  const DeckRun r = read(small_deck(d3, "STD\n0 4 0.5\nUPPER\n1 0 1 0 0 1\n", kEnlim, kFlux, kFluxMix),
-                         kLib3, fluxad::unit::kNull);
+  const DeckRun r =
+      read(small_deck(d3, "STD\n0 4 0.5\nUPPER\n1 0 1 0 0 1\n", kEnlim, kFlux, kFluxMix), kLib3,
+           fluxad::unit::kNull);
   // One form feed, before the first message only.
   EXPECT_EQ(r.report.substr(0, 3), "\f\r\n");
   EXPECT_EQ(r.report.find('\f', 1), std::string::npos);
@@ -307,7 +320,8 @@ TEST_F(DeckReaderTest, DetectorRecordsBeyondTheLimitAreCountedNotStored) {
   for (int i = 0; i < 27; ++i) dets += "NI58P 1.0\n";
   const DeckRun r = read("MANY\n3 3\n" + dets + kActStd + kEnlim + kFlux + kFluxMix + "END\n");
   EXPECT_EQ(r.job->det.ndet, 27);
-  EXPECT_NE(r.report.find("            ACTUAL NO OF REACTIONS:    27"), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("            ACTUAL NO OF REACTIONS:    27"), std::string::npos)
+      << r.report;
   EXPECT_EQ(r.count(31), 1);
   // The stored 25 are looked up.
   EXPECT_EQ(r.xsrows.size(), 25u);
@@ -324,8 +338,8 @@ TEST_F(DeckReaderTest, EndOfTheDeckInTheDetectorSection) {
 }
 
 TEST_F(DeckReaderTest, NegativeGeometryIsShownWithTheAtSign) {
-  const DeckRun r = read(small_deck("AU197G 1.2E5 @0.5 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n", kActStd,
-                                    kEnlim, kFlux, kFluxMix));
+  const DeckRun r = read(small_deck("AU197G 1.2E5 @0.5 CD 0.1\n9237.102 5.0E3\nNI58P 2.5E2\n",
+                                    kActStd, kEnlim, kFlux, kFluxMix));
   EXPECT_EQ(r.job->detid[0], "AU197G   @ 5.000E-01 0.000E+00 CD 1.000E-01 0.000E+00   0.00");
   EXPECT_EQ(r.job->det.p[0][0], -0.5f);
   // The library keys on the thickness in cm: a negative value finds nothing.
@@ -337,21 +351,24 @@ TEST_F(DeckReaderTest, SizesOfZeroAndBelowReadNoValues) {
   // No lower bound is checked: a size of zero or less reads no values, and
   // the blocks keep only their keyword and layout records.
   for (const char* size : {"0 3", "-2 3"}) {
-    const DeckRun r = read(std::string("NONE\n") + size + "\nSTD\nUPPER\n" + kEnlim + kFlux + kFluxMix + "END\n");
+    const DeckRun r =
+        read(std::string("NONE\n") + size + "\nSTD\nUPPER\n" + kEnlim + kFlux + kFluxMix + "END\n");
     EXPECT_EQ(r.job->det.ndet, 0) << size;
     EXPECT_EQ(r.ier.value(), std::string(size) == "0 3" ? 0 : 31) << size << r.report;
     EXPECT_EQ(r.fcov1.size(), 3u) << size;
   }
-  const DeckRun g = read("NO GROUPS\n3 0\n" + kDetectors + kActStd + "ENLIM\n1.0E-6\nFIGRP\nSTD\nUPPER\nEND\n",
-                         "NG 0\nELIB 1.0E-6\n");
+  const DeckRun g =
+      read("NO GROUPS\n3 0\n" + kDetectors + kActStd + "ENLIM\n1.0E-6\nFIGRP\nSTD\nUPPER\nEND\n",
+           "NG 0\nELIB 1.0E-6\n");
   EXPECT_TRUE(g.fcov1.empty());
   EXPECT_EQ(g.count(53), 0) << g.report;
   // A deck and a library that agree on a count below zero: no groups either.
   // The gold detector finds its block (ITHR 1 = NG + 1 of no groups) and gets
   // a cross-section record without values; the other two are not found.
-  const DeckRun n = read("NEGATIVE\n3 -2\n" + kDetectors + kActStd + "ENLIM\nFIGRP\nSTD\nUPPER\nEND\n",
-                         "NG 1\nELIB 1.0E-6 1.0\nBLOCK AU197G KIND 0 ITHR 1 DETSIZ 0 0.0025 COVNAM CD "
-                         "COVTHC 0 0.1\nXS 5\nNGTEXT -2\n");
+  const DeckRun n =
+      read("NEGATIVE\n3 -2\n" + kDetectors + kActStd + "ENLIM\nFIGRP\nSTD\nUPPER\nEND\n",
+           "NG 1\nELIB 1.0E-6 1.0\nBLOCK AU197G KIND 0 ITHR 1 DETSIZ 0 0.0025 COVNAM CD "
+           "COVTHC 0 0.1\nXS 5\nNGTEXT -2\n");
   EXPECT_EQ(n.job->opt.nglib, -2);
   EXPECT_EQ(n.count(39), 2) << n.report;
   ASSERT_EQ(n.xsrows.size(), 1u);

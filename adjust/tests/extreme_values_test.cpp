@@ -39,7 +39,8 @@ const char* const kHugeVariance = "REL\nUPPER\n1E200 0 400 0 0 400 0 0 0 400 0 0
 const Case kCases[] = {
     {"activity_1e-300", "AU197G 2.51E12", "AU197G 1E-300", 3, " ??? 34 ??? MEANINGLESS ACTIVITY!"},
     {"activity_1e200", "AU197G 2.51E12", "AU197G 1E200", 5, " ??? 53 ??? DOS ERROR READING"},
-    {"activity_std_1e200", "STD\n5 4 6", "STD\n1E200 4 6", 3, " ??? 35 ??? MEANINGLESS ACTIVITY STD!"},
+    {"activity_std_1e200", "STD\n5 4 6", "STD\n1E200 4 6", 3,
+     " ??? 35 ??? MEANINGLESS ACTIVITY STD!"},
     {"activity_std_1e-160", "STD\n5 4 6", "STD\n1E-160 4 6", 3,
      " ??? 35 ??? MEANINGLESS ACTIVITY STD!"},
     {"flux_1e200", "FIGRP\n1.0E10", "FIGRP\n1.0E200", 3, " ??? 37 ??? MEANINGLESS FLUX!"},
@@ -55,8 +56,8 @@ const Case kCases[] = {
     // chi-square warning only).
     {"flux_all_1e150", "1.0E10 5.0E9 8.0E9 6.0E9 3.0E9", "1E150 1E150 1E150 1E150 1E150", 1,
      " ??? 13 ??? WARNING. THE CHI-SQUARE IS TOO HIGH!"},
-    {"flux_all_1e-150", "1.0E10 5.0E9 8.0E9 6.0E9 3.0E9", "1E-150 1E-150 1E-150 1E-150 1E-150",
-     1, " ??? 13 ??? WARNING. THE CHI-SQUARE IS TOO HIGH!"},
+    {"flux_all_1e-150", "1.0E10 5.0E9 8.0E9 6.0E9 3.0E9", "1E-150 1E-150 1E-150 1E-150 1E-150", 1,
+     " ??? 13 ??? WARNING. THE CHI-SQUARE IS TOO HIGH!"},
 };
 
 // The spellings of an infinite or undefined number that a formatter can

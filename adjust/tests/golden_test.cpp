@@ -2,6 +2,8 @@
 // the console and the return code. Each folder under tests/golden/fluxad is
 // one case (see testsupport/golden.h); binary libraries are built from their
 // text form in the case's lib/ folder before the run.
+#include "testsupport/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "adjust/fluxad.h"
-#include "testsupport/golden.h"
 #include "testsupport/test_files.h"
 #include "testsupport/xsl_text.h"
 

@@ -138,8 +138,8 @@ struct SolveJob {
                            double rinf) {
     a0m.shape(nd);
     partact.shape(nd);
-    const fluxad::SolveData data{title, nd,      ng,    fscale, rinf,   detid, ameas, a0m,
-                                 e,     phi,     partact, acalc, phiadj, acadj, f0};
+    const fluxad::SolveData data{title, nd,  ng,      fscale, rinf,   detid, ameas, a0m,
+                                 e,     phi, partact, acalc,  phiadj, acadj, f0};
     return fluxad::SOLVE(job.units(), job.log(), lf0, data, sw);
   }
 };

@@ -511,8 +511,8 @@ std::unique_ptr<Solved> run_solve(const Problem& p, double rinf) {
   for (int k = 0; k <= ng; ++k) e[static_cast<std::size_t>(k)] = p.e[static_cast<std::size_t>(k)];
 
   const std::string title = "RANDOM JOB";
-  const SolveData data{title,     nd, ng,         1.0,          rinf,       detid,      ameas,  a0m,
-                       e, out->phi, partact, out->acalc, out->phiadj, out->acadj, out->f0};
+  const SolveData data{title, nd,       ng,      1.0,        rinf,        detid,      ameas,  a0m,
+                       e,     out->phi, partact, out->acalc, out->phiadj, out->acadj, out->f0};
   out->norm_level = SOLVE(job.units(), job.log(), true, data, out->sw);
   out->unit1_after_norm = job.read_fcov(1, ng);
   out->flux_level = SOLVE(job.units(), job.log(), false, data, out->sw);
@@ -585,9 +585,12 @@ void compare_with_reference(const Problem& p, double rinf, const Solved& s) {
     expect_rel(s.acadj[I], ref.acadj[I], "ACADJ " + std::to_string(i + 1));
     for (int j = 0; j < nd; ++j) {
       const std::string at_ij = " (" + std::to_string(i + 1) + "," + std::to_string(j + 1) + ")";
-      expect_cov(s.sw.afm(i + 1, j + 1), ref.afm(i, j), ref.afm(i, i), ref.afm(j, j), "AFM" + at_ij);
-      expect_cov(s.sw.asm_(i + 1, j + 1), ref.asm_(i, j), ref.asm_(i, i), ref.asm_(j, j), "ASM" + at_ij);
-      expect_cov(s.sw.anl(i + 1, j + 1), ref.anl(i, j), ref.anl(i, i), ref.anl(j, j), "ANL" + at_ij);
+      expect_cov(s.sw.afm(i + 1, j + 1), ref.afm(i, j), ref.afm(i, i), ref.afm(j, j),
+                 "AFM" + at_ij);
+      expect_cov(s.sw.asm_(i + 1, j + 1), ref.asm_(i, j), ref.asm_(i, i), ref.asm_(j, j),
+                 "ASM" + at_ij);
+      expect_cov(s.sw.anl(i + 1, j + 1), ref.anl(i, j), ref.anl(i, i), ref.anl(j, j),
+                 "ANL" + at_ij);
     }
   }
   EXPECT_FALSE(has_undefined_number(s.report));

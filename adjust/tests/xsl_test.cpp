@@ -26,7 +26,8 @@ class XslFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testsupport::fresh_dir("xsltest");
-    sys_ = std::make_unique<io::System>(keys_, screen_, [] { return io::DateTime{}; }, dir_);
+    sys_ = std::make_unique<io::System>(
+        keys_, screen_, [] { return io::DateTime{}; }, dir_);
     units_ = std::make_unique<io::Units>(*sys_);
   }
   void TearDown() override {
@@ -49,8 +50,8 @@ TEST(XslFormat, RecordLengthRule) {
   struct Case {
     int ng, lrecl;
   };
-  const Case cases[] = {{1, 54}, {12, 54}, {13, 56}, {19, 80}, {25, 104}, {30, 124}, {60, 244},
-                        {100, 404}};
+  const Case cases[] = {{1, 54},   {12, 54},  {13, 56},  {19, 80},
+                        {25, 104}, {30, 124}, {60, 244}, {100, 404}};
   for (const Case& c : cases) EXPECT_EQ(xsl::LRECL(c.ng), c.lrecl) << "NG = " << c.ng;
 }
 
@@ -68,18 +69,17 @@ TEST(XslFormat, BlockHeaderBytesAtTheirOffsets) {
   const auto b = xsl::encode(h);
   // Little-endian IEEE single: 1.0 = 3F800000, 2.0 = 40000000, -2.0 = C0000000,
   // 0.5 = 3F000000, 100.0 = 42C80000; 7925 = 00001EF5.
-  const std::vector<std::uint8_t> want = {
-      'A', 'U', '1', '9', '7', 'G', ' ', ' ',  // NAME 0-7
-      0x00, 0x00, 0x80, 0x3F,                  // DETSIZ 1 at 8
-      0x00, 0x00, 0x00, 0x40,                  // DETSIZ 2 at 12
-      'C', 'D',                                // COVNAM at 16
-      0x00, 0x00, 0x00, 0xC0,                  // COVTHC 1 at 18
-      0x00, 0x00, 0x00, 0x3F,                  // COVTHC 2 at 22
-      0x00, 0x00, 0xC8, 0x42,                  // ANISOT at 26
-      0xF5, 0x1E, 0x00, 0x00,                  // MAT at 30
-      0x66, 0x00, 0x00, 0x00,                  // MT at 34
-      0x03, 0x00, 0x00, 0x00,                  // ITHR at 38
-      0x01, 0x00, 0x00, 0x00};                 // ICOV at 42
+  const std::vector<std::uint8_t> want = {'A',  'U',  '1',  '9',  '7', 'G', ' ', ' ',  // NAME 0-7
+                                          0x00, 0x00, 0x80, 0x3F,   // DETSIZ 1 at 8
+                                          0x00, 0x00, 0x00, 0x40,   // DETSIZ 2 at 12
+                                          'C',  'D',                // COVNAM at 16
+                                          0x00, 0x00, 0x00, 0xC0,   // COVTHC 1 at 18
+                                          0x00, 0x00, 0x00, 0x3F,   // COVTHC 2 at 22
+                                          0x00, 0x00, 0xC8, 0x42,   // ANISOT at 26
+                                          0xF5, 0x1E, 0x00, 0x00,   // MAT at 30
+                                          0x66, 0x00, 0x00, 0x00,   // MT at 34
+                                          0x03, 0x00, 0x00, 0x00,   // ITHR at 38
+                                          0x01, 0x00, 0x00, 0x00};  // ICOV at 42
   ASSERT_EQ(b.size(), 46u);
   EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.end()), want);
   const xsl::BlockHead back = xsl::decode_blkhead(b);

@@ -29,9 +29,8 @@ const fs::path kData = fs::path(SHARED_DATA_DIR);
 // pseudo-detectors. (No U-235 capture: its MF=33 section ends a run.)
 std::vector<std::string> requests() {
   std::vector<std::string> r;
-  const char* bare[] = {"AU197G", "AL27P", "AL27A", "FE56P", "CU63G", "CU63A", "CU632",
-                        "NB932",  "MN55G", "SC45G", "U235F", "U238F", "U238G", "U2382",
-                        "B10A",   "AU1972"};
+  const char* bare[] = {"AU197G", "AL27P", "AL27A", "FE56P", "CU63G", "CU63A", "CU632", "NB932",
+                        "MN55G",  "SC45G", "U235F", "U238F", "U238G", "U2382", "B10A",  "AU1972"};
   for (const char* n : bare) r.push_back(std::string(n) + " 1.0");
   const char* foils[] = {"=0.001", "=0.0025", "=0.005", "=0.01", "=0.02", "=1.0E20"};
   for (const char* f : foils) r.push_back(std::string("AU197G ") + f + " 1.0");
@@ -40,7 +39,8 @@ std::vector<std::string> requests() {
     r.push_back(std::string("MN55G =0.01 ") + c + " 1.0");
   for (const char* c : {"AL 0.1", "AU 0.0025", "AL 1.0E21", "AU 0.01", "AU 0.001", "AL 0.2"})
     r.push_back(std::string("SC45G =0.005 ") + c + " 1.0");
-  for (const char* n : {"4125.004", "7925.001", "2631.103", "9237.016"}) r.push_back(std::string(n) + " 1.0");
+  for (const char* n : {"4125.004", "7925.001", "2631.103", "9237.016"})
+    r.push_back(std::string(n) + " 1.0");
   for (const char* p : {"<0.1", "<0.5", ">1.0", ">3.0", ">8.0", "<1.0E-6"}) r.push_back(p);
   return r;
 }
@@ -78,8 +78,9 @@ void KeloJob(benchmark::State& state) {
   std::uintmax_t lib_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("bench_kelojob_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("bench_kelojob_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::create_symlink(tape, dir / "DOSIM640.DAT");
@@ -87,7 +88,8 @@ void KeloJob(benchmark::State& state) {
     std::ofstream(dir / "JOB.DAT", std::ios::binary) << text;
     std::istringstream keyboard("DOSIM640\nJOB\nD\nN\n\n");
     std::ostringstream screen;
-    io::System sys(keyboard, screen, [] { return io::DateTime{}; }, dir);
+    io::System sys(
+        keyboard, screen, [] { return io::DateTime{}; }, dir);
     state.ResumeTiming();
 
     rc = kelo::run(sys);
@@ -111,13 +113,15 @@ void DirectoryBuild(benchmark::State& state) {
     state.SkipWithError("the shared data (DOSIM640.DAT) are absent");
     return;
   }
-  const fs::path dir = fs::temp_directory_path() / ("bench_kelojob_dir_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("bench_kelojob_dir_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::create_symlink(tape, dir / "DOSIM640.DAT");
   std::istringstream keyboard;
   std::ostringstream screen;
-  io::System sys(keyboard, screen, [] { return io::DateTime{}; }, dir);
+  io::System sys(
+      keyboard, screen, [] { return io::DateTime{}; }, dir);
   std::int32_t sections = 0;
   for (auto _ : state) {
     io::Units units(sys);

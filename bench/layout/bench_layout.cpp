@@ -101,9 +101,11 @@ void endf_field(std::mt19937_64& rng, char* out) {
   bool neg = k % 3 == 0;
   char buf[32];
   if (e > -10 && e < 10) {
-    std::snprintf(buf, sizeof buf, "%c%.6f%c%d", neg ? '-' : ' ', m, e < 0 ? '-' : '+', e < 0 ? -e : e);
+    std::snprintf(buf, sizeof buf, "%c%.6f%c%d", neg ? '-' : ' ', m, e < 0 ? '-' : '+',
+                  e < 0 ? -e : e);
   } else {
-    std::snprintf(buf, sizeof buf, "%c%.5f%c%d", neg ? '-' : ' ', m, e < 0 ? '-' : '+', e < 0 ? -e : e);
+    std::snprintf(buf, sizeof buf, "%c%.5f%c%d", neg ? '-' : ' ', m, e < 0 ? '-' : '+',
+                  e < 0 ? -e : e);
   }
   // A mantissa that rounded to 10.000000 would widen the field: keep 11.
   std::memcpy(out, buf, 11);
@@ -117,7 +119,8 @@ const std::vector<std::string>& endf_lines() {
     for (std::size_t i = 0; i < kLines; ++i) {
       std::string line(80, ' ');
       for (int f = 0; f < 6; ++f) endf_field(rng, line.data() + 11 * f);
-      std::snprintf(line.data() + 66, 15, "%4d%2d%3d%5d", 2631, 3, 102, static_cast<int>(i % 99999));
+      std::snprintf(line.data() + 66, 15, "%4d%2d%3d%5d", 2631, 3, 102,
+                    static_cast<int>(i % 99999));
       line.resize(80);
       out.push_back(std::move(line));
     }
@@ -148,7 +151,8 @@ void BM_EngineReadEndf(benchmark::State& state) {
   double sum = 0.0;
   for (auto _ : state) {
     for (const auto& line : lines) {
-      if (!layout::read(line, "(6E11.0)", layout::Blanks::Zero, v)) state.SkipWithError("unreadable line");
+      if (!layout::read(line, "(6E11.0)", layout::Blanks::Zero, v))
+        state.SkipWithError("unreadable line");
       sum += v[0] + v[5];
     }
     benchmark::DoNotOptimize(sum);
@@ -162,7 +166,8 @@ void BM_StrtodReadEndf(benchmark::State& state) {
   double sum = 0.0;
   for (auto _ : state) {
     for (const auto& line : lines) {
-      for (int f = 0; f < 6; ++f) v[static_cast<std::size_t>(f)] = strtod_field(line.data() + 11 * f);
+      for (int f = 0; f < 6; ++f)
+        v[static_cast<std::size_t>(f)] = strtod_field(line.data() + 11 * f);
       sum += v[0] + v[5];
     }
     benchmark::DoNotOptimize(sum);

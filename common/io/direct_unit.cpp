@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -23,7 +22,7 @@ class DiskDirectUnit final : public DirectUnit {
     if (lrecl <= 0) fail("OPEN FAILED: RECORD LENGTH " + std::to_string(lrecl));
     bool created = false;
     f_ = open_file(path, status, unit, name, created, read_only_);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::fileno(f_), &st) == 0) size_ = st.st_size;
   }
   ~DiskDirectUnit() override {
@@ -60,8 +59,8 @@ class DiskDirectUnit final : public DirectUnit {
     // comes from a damaged count, and taking it would grow the file (and the
     // image held of it) to whatever size that count says.
     if (at > size_) {
-      fail(op("WRITE OF RECORD", n) + " BEYOND THE END OF THE FILE (" +
-           std::to_string(records()) + " RECORDS)");
+      fail(op("WRITE OF RECORD", n) + " BEYOND THE END OF THE FILE (" + std::to_string(records()) +
+           " RECORDS)");
     }
     if (injected(WriteFault::At::Record)) broke(op("WRITE OF RECORD", n), "INJECTED");
     load();
@@ -80,9 +79,9 @@ class DiskDirectUnit final : public DirectUnit {
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(lrecl_)) {
       errno = 0;
-      const ssize_t put = ::pwrite(::fileno(f_), bytes + done,
-                                   static_cast<std::size_t>(lrecl_) - done,
-                                   static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+      const ssize_t put =
+          ::pwrite(::fileno(f_), bytes + done, static_cast<std::size_t>(lrecl_) - done,
+                   static_cast<off_t>(at + static_cast<std::int64_t>(done)));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) broke(op("WRITE OF RECORD", n), failure_reason(put < 0 ? errno : ENOSPC));
       done += static_cast<std::size_t>(put);
@@ -132,8 +131,8 @@ class DiskDirectUnit final : public DirectUnit {
     img_.resize(static_cast<std::size_t>(size_));
     std::size_t done = 0;
     while (done < img_.size()) {
-      const ssize_t got = ::pread(::fileno(f_), img_.data() + done, img_.size() - done,
-                                  static_cast<off_t>(done));
+      const ssize_t got =
+          ::pread(::fileno(f_), img_.data() + done, img_.size() - done, static_cast<off_t>(done));
       if (got <= 0) fail("READ FAILED: " + failure_reason(got < 0 ? errno : EIO));
       done += static_cast<std::size_t>(got);
     }

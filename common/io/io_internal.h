@@ -1,8 +1,8 @@
 // What the platform layer's units share among themselves; not for the programs.
 #pragma once
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>

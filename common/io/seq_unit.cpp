@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -25,13 +24,12 @@ constexpr int kBlock = 128;
 
 class FramedSeqUnit final : public SeqUnit {
  public:
-  FramedSeqUnit(const std::filesystem::path& path, int unit, const std::string& name,
-                Status status)
+  FramedSeqUnit(const std::filesystem::path& path, int unit, const std::string& name, Status status)
       : SeqUnit(unit, name) {
     bool created = false;
     f_ = open_file(path, status, unit, name, created, read_only_);
     try {
-      struct stat st{};
+      struct stat st {};
       if (::fstat(::fileno(f_), &st) == 0 && st.st_size > 0) {
         img_.resize(static_cast<std::size_t>(st.st_size));
         errno = 0;

@@ -1,7 +1,7 @@
 // The machine as the programs see it, the failure types and the helpers that
 // every unit kind shares.
-#include <sys/ioctl.h>
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -142,7 +142,7 @@ Terminal System::terminal() const {
   Terminal t;
   t.is_terminal = ::isatty(STDOUT_FILENO) == 1;
   if (!t.is_terminal) return t;
-  struct winsize ws{};
+  struct winsize ws {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
     t.rows = ws.ws_row;
     t.columns = ws.ws_col;

@@ -29,7 +29,7 @@ class MappedTapeUnit final : public TapeUnit {
       if (errno == ENOENT) fail("OPEN FAILED: THE FILE DOES NOT EXIST");
       fail("OPEN FAILED: " + errno_text(errno));
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int err = errno;
       ::close(fd);
@@ -61,7 +61,8 @@ class MappedTapeUnit final : public TapeUnit {
     const char* p = data_ + start;
     const std::size_t rest = size_ - start;
     const void* lf = std::memchr(p, '\n', rest);
-    std::size_t len = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : rest;
+    std::size_t len =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : rest;
     if (len > 0 && p[len - 1] == '\r') --len;
     if (len >= kColumns) return {p, kColumns};
     std::memcpy(pad_, p, len);

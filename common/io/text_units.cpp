@@ -1,10 +1,9 @@
 // The text units: console (screen and keyboard), null device, printer and
 // disk text files.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -98,7 +97,7 @@ bool lpr_on_path() {
     std::string dir(rest.substr(0, colon));
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/lpr";
-    struct stat st{};
+    struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {
       return true;
@@ -214,12 +213,11 @@ class PrinterUnit final : public TextUnit {
 // so that a file cut by a full disk is never passed off as complete.
 class DiskTextUnit final : public TextUnit {
  public:
-  DiskTextUnit(const std::filesystem::path& path, int unit, const std::string& name,
-               Status status)
+  DiskTextUnit(const std::filesystem::path& path, int unit, const std::string& name, Status status)
       : TextUnit(unit, name) {
     bool created = false;
     f_ = open_file(path, status, unit, name, created, read_only_);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::fileno(f_), &st) == 0) size_ = st.st_size;
   }
   ~DiskTextUnit() override {

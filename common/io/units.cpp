@@ -91,7 +91,7 @@ void Units::install(int unit, const std::string& name, const std::filesystem::pa
     throw IoFailure(name, unit, std::string(what) + detail::errno_text(err));
   };
   // The new file takes over the old one's permission bits.
-  struct stat old{};
+  struct stat old {};
   if (::stat(final.c_str(), &old) == 0 && ::chmod(temp.c_str(), old.st_mode & 07777) != 0) {
     refuse("REPLACING THE FILE FAILED: ");
   }

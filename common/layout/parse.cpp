@@ -173,7 +173,8 @@ class Parser {
     op.counted = counted;
     open_.push_back(p_.ops.size());
     push(op);
-    if (static_cast<int>(open_.size()) > p_.max_depth) p_.max_depth = static_cast<int>(open_.size());
+    if (static_cast<int>(open_.size()) > p_.max_depth)
+      p_.max_depth = static_cast<int>(open_.size());
   }
 
   void close_group() {

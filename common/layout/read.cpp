@@ -20,9 +20,9 @@ namespace layout {
 
 namespace {
 
+using detail::GroupStack;
 using detail::Op;
 using detail::OpKind;
-using detail::GroupStack;
 using detail::Program;
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -205,7 +205,8 @@ bool convert_slow(const Decimal& dec, T& value) {
   } else {
     buf.push_back('e');
     buf += std::to_string(e);
-    auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
+    auto res =
+        std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
     if (res.ec == std::errc::result_out_of_range) {
       // Out of range one way or the other: the first digit's place says which.
       if (first > 0) return false;
@@ -220,7 +221,8 @@ bool convert_slow(const Decimal& dec, T& value) {
 
 bool convert(const Decimal& dec, double& value) {
   // Mantissa and power of ten both exact: one rounding, so the nearest double.
-  if (!dec.long_form && dec.mant <= (std::uint64_t{1} << 53) && dec.exp10 >= -22 && dec.exp10 <= 22) {
+  if (!dec.long_form && dec.mant <= (std::uint64_t{1} << 53) && dec.exp10 >= -22 &&
+      dec.exp10 <= 22) {
     double m = static_cast<double>(dec.mant);
     double v = dec.exp10 >= 0 ? m * kPow10[dec.exp10] : m / kPow10[-dec.exp10];
     value = dec.neg ? -v : v;
@@ -234,7 +236,8 @@ bool convert(const Decimal& dec, double& value) {
 }
 
 bool convert(const Decimal& dec, float& value) {
-  if (!dec.long_form && dec.mant <= (std::uint64_t{1} << 24) && dec.exp10 >= -10 && dec.exp10 <= 10) {
+  if (!dec.long_form && dec.mant <= (std::uint64_t{1} << 24) && dec.exp10 >= -10 &&
+      dec.exp10 <= 10) {
     float m = static_cast<float>(dec.mant);
     float v = dec.exp10 >= 0 ? m * kPow10f[dec.exp10] : m / kPow10f[-dec.exp10];
     value = dec.neg ? -v : v;
@@ -288,8 +291,8 @@ bool read_int(std::string_view f, Blanks blanks, std::int32_t& value, bool* digi
 // is read as well as it can be (a number through A, an integer through F):
 // the layouts are the program's own, so this is a slip, not bad input.
 bool read_field(std::string_view field, const Op& op, Blanks blanks, int scale, const Target& t) {
-  const bool real_code = op.kind == OpKind::Fixed || op.kind == OpKind::Expo || op.kind == OpKind::DExpo ||
-                         op.kind == OpKind::General;
+  const bool real_code = op.kind == OpKind::Fixed || op.kind == OpKind::Expo ||
+                         op.kind == OpKind::DExpo || op.kind == OpKind::General;
   const int d = real_code && op.d > 0 ? op.d : 0;
   switch (t.kind) {
     case Target::Kind::Text:
@@ -437,7 +440,8 @@ bool take_value(std::string_view tok, const Target& t) {
       return convert(dec, *static_cast<double*>(t.p));
     }
     case Target::Kind::Text:
-      if (tok.front() == '\'' || tok.front() == '"') return unquote(tok, *static_cast<std::string*>(t.p));
+      if (tok.front() == '\'' || tok.front() == '"')
+        return unquote(tok, *static_cast<std::string*>(t.p));
       *static_cast<std::string*>(t.p) = tok;
       return true;
   }

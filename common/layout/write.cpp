@@ -27,9 +27,9 @@ void StringSink::record(std::string_view text, bool open) {
 
 namespace {
 
+using detail::GroupStack;
 using detail::Op;
 using detail::OpKind;
-using detail::GroupStack;
 using detail::Program;
 
 // A character buffer that lives on the stack unless a field is huge.
@@ -122,7 +122,7 @@ struct Parts {
   bool neg = false;
   const char* ip = "";  // integer digits
   int ni = 0;
-  int frac_zeros = 0;        // zeros right after the point
+  int frac_zeros = 0;   // zeros right after the point
   const char* fp = "";  // then these fraction digits
   int nf = 0;
   const char* ex = "";  // exponent text
@@ -191,7 +191,8 @@ void put_fixed(Record& rec, double x, int w, int d, int k) {
   int ni;
   if (prec >= 0) {
     // Rounded at d + k decimals, then the point moves k places.
-    std::size_t size = 330 + static_cast<std::size_t>(prec) + static_cast<std::size_t>(k < 0 ? -k : 0);
+    std::size_t size =
+        330 + static_cast<std::size_t>(prec) + static_cast<std::size_t>(k < 0 ? -k : 0);
     char* buf = scratch.get(size);
     std::size_t zeros = k < 0 ? static_cast<std::size_t>(-k) : 0;
     // Room in front for the zeros a negative scale factor may need.
@@ -272,7 +273,9 @@ void put_expo(Record& rec, double x, int w, int d, int e, int k, char letter) {
   double a = std::fabs(x);
   Scratch scratch;
   char small[64];
-  char* dig = nsig + 1 <= static_cast<int>(sizeof small) ? small : scratch.get(static_cast<std::size_t>(nsig) + 1);
+  char* dig = nsig + 1 <= static_cast<int>(sizeof small)
+                  ? small
+                  : scratch.get(static_cast<std::size_t>(nsig) + 1);
   Scratch scratch2;
   int expo = 0;
   if (a == 0.0) {
@@ -388,7 +391,8 @@ void put_general(Record& rec, double x, int w, int d, int e, int k) {
     return stars(rec, w);
   }
   rec.put(probe_buf.data(), probe_buf.size());
-  if (pad > 0) std::memset(rec.place(static_cast<std::size_t>(pad)), ' ', static_cast<std::size_t>(pad));
+  if (pad > 0)
+    std::memset(rec.place(static_cast<std::size_t>(pad)), ' ', static_cast<std::size_t>(pad));
 }
 
 // A number in text form, for a text code given a number (a programming
@@ -427,7 +431,8 @@ void put_item(Record& rec, const Op& op, const Item& it, int scale) {
   }
   switch (op.kind) {
     case OpKind::Int:
-      if (it.kind == Item::Kind::Real && !std::isfinite(it.r)) return stars(rec, op.w > 0 ? op.w : 1);
+      if (it.kind == Item::Kind::Real && !std::isfinite(it.r))
+        return stars(rec, op.w > 0 ? op.w : 1);
       return put_int(rec, as_int(it), op.w, op.d);
     case OpKind::Fixed:
       return put_fixed(rec, as_real(it), op.w, op.d, scale);

@@ -36,9 +36,8 @@ TEST(KeloCoverWeight, AThicknessNeedsTheCoversAtomicWeight) {
     Job j("awr", m);
     float sized = -9, thkd = -9, sizec = -9, thkc = -9;
     std::int32_t ifail = -9;
-    const auto level = kelo::CONVGEOM(j.units, j.log, 7925, 102, {0.0f, 0.0f},
-                                      kelo::Cov2::of("AL"), {c.covthc, 0.0f}, sized, thkd, sizec,
-                                      thkc, ifail);
+    const auto level = kelo::CONVGEOM(j.units, j.log, 7925, 102, {0.0f, 0.0f}, kelo::Cov2::of("AL"),
+                                      {c.covthc, 0.0f}, sized, thkd, sizec, thkc, ifail);
     EXPECT_EQ(level.value(), 0);
     EXPECT_EQ(ifail, c.ifail);
     EXPECT_TRUE(std::isfinite(sizec));
@@ -46,7 +45,8 @@ TEST(KeloCoverWeight, AThicknessNeedsTheCoversAtomicWeight) {
     EXPECT_EQ(thkc, c.thkc);
     EXPECT_EQ(j.log.count(31), 0);
     const std::vector<std::string> refused = {
-        " \f", "", " ??? 31 ??? FOR THE COVER MATERIAL: AL THE FILE MF=3 IS LACKING, MAT = 1300 MT =  1"};
+        " \f", "",
+        " ??? 31 ??? FOR THE COVER MATERIAL: AL THE FILE MF=3 IS LACKING, MAT = 1300 MT =  1"};
     EXPECT_EQ(j.listing(), c.ifail == kelo::kGeomOk ? std::vector<std::string>{} : refused);
   }
 }

@@ -85,7 +85,8 @@ TEST(KeloScratchFiles, GoAtTheEndUnlessDebuggingOutputWasAsked) {
       EXPECT_EQ(job.has(f), debug) << f;
     if (debug) {
       const std::string copy = job.file("KELO.SC3");
-      EXPECT_EQ(copy.substr(0, 74), "FLAT SPECTRUM WITH A CARD NUMBER" + std::string(40, ' ') + "\r\n");
+      EXPECT_EQ(copy.substr(0, 74),
+                "FLAT SPECTRUM WITH A CARD NUMBER" + std::string(40, ' ') + "\r\n");
     }
   }
 }
@@ -149,7 +150,8 @@ TEST(KeloSharedLevels, ANearTwinOfAnotherNameGetsTheSharedCrossSection) {
   const float xs1 = f32(lib, r5 + 54), xs2 = f32(lib, r7 + 54);
   EXPECT_GT(xs1, 0.0f);
   EXPECT_EQ(xs2, xs1);
-  EXPECT_EQ(job.file("JOB.PRN").find("THE THRESHOLD OF THIS REACTION IS HIGHER"), std::string::npos);
+  EXPECT_EQ(job.file("JOB.PRN").find("THE THRESHOLD OF THIS REACTION IS HIGHER"),
+            std::string::npos);
 }
 
 }  // namespace

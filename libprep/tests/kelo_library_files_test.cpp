@@ -165,9 +165,9 @@ TEST(KeloDirectoryFile, AFailedBuildLeavesNoneAndTheNextRunFindsEverySection) {
     EXPECT_EQ(job.files_with(".DIR"), std::vector<std::string>{"MASTER.DIR"});
     const std::string lib = job.file("JOB.XSL");
     ASSERT_GE(lib.size(), 5u * 54);
-    EXPECT_EQ(i32(lib, 3 * 54), 1);                            // one block:
-    EXPECT_EQ(i32(lib, 4 * 54 + 30), 1325);                    // MAT 1325,
-    EXPECT_EQ(i32(lib, 4 * 54 + 42), 1);                       // with its covariance
+    EXPECT_EQ(i32(lib, 3 * 54), 1);          // one block:
+    EXPECT_EQ(i32(lib, 4 * 54 + 30), 1325);  // MAT 1325,
+    EXPECT_EQ(i32(lib, 4 * 54 + 42), 1);     // with its covariance
     EXPECT_EQ(job.file("JOB.PRN").find("IS LACKING"), std::string::npos);
   }
 }
@@ -209,7 +209,8 @@ ChildRun run_in_child(Job& job, bool update) {
       job.screen = "the job let an exception through";
     }
     const long grown = status_kb("VmHWM:") - before;
-    const std::string msg = std::to_string(job.rc) + " " + std::to_string(grown) + "\n" + job.screen;
+    const std::string msg =
+        std::to_string(job.rc) + " " + std::to_string(grown) + "\n" + job.screen;
     std::size_t done = 0;
     while (done < msg.size()) {
       const ssize_t w = ::write(fds[1], msg.data() + done, msg.size() - done);
@@ -221,7 +222,8 @@ ChildRun run_in_child(Job& job, bool update) {
   ::close(fds[1]);
   std::string got;
   char buf[4096];
-  for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(r));
+  for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(r));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

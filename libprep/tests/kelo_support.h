@@ -73,7 +73,10 @@ struct Machine {
   common::ErrorLog log{common::KELO_ERRTABLE};
 
   explicit Machine(const std::string& tag)
-      : dir(fresh_dir(tag)), sys(keyboard, screen, [] { return io::DateTime{}; }, dir), units(sys) {}
+      : dir(fresh_dir(tag)),
+        sys(
+            keyboard, screen, [] { return io::DateTime{}; }, dir),
+        units(sys) {}
   ~Machine() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -52,9 +52,9 @@ struct Lines {
   int mat, mf, mt;
   std::vector<std::string> out;
   Lines& cont(double c1, double c2, long l1, long l2, long n1, long n2) {
-    out.push_back(endf_line(endf_real(c1) + endf_real(c2) + endf_int(l1) + endf_int(l2) +
-                                endf_int(n1) + endf_int(n2),
-                            mat, mf, mt, 0));
+    out.push_back(endf_line(
+        endf_real(c1) + endf_real(c2) + endf_int(l1) + endf_int(l2) + endf_int(n1) + endf_int(n2),
+        mat, mf, mt, 0));
     return *this;
   }
   Lines& values(const std::vector<double>& v) {
@@ -171,7 +171,8 @@ Tape with_ratio_to_u235_fission(double e1, double e2) {
 
 // GCOV(ki, kj) of an entry.
 double cov(const Block& b, int ki, int kj) {
-  return b.rows[static_cast<std::size_t>(ki - b.head.ithr)][static_cast<std::size_t>(kj - b.head.ithr)];
+  return b
+      .rows[static_cast<std::size_t>(ki - b.head.ithr)][static_cast<std::size_t>(kj - b.head.ithr)];
 }
 
 struct RangeCase {
@@ -289,7 +290,8 @@ MF3 103 641 0.01
 )";
 
 std::string two_reaction_deck(const std::string& v) {
-  std::string d = "TWO FLAT REACTIONS\n2 3\n2631.102 1.0\n2631.103 1.0\nENLIM\n1.0E-9 1.0 5.0 18.0\nWSP\n* FLAT\n";
+  std::string d =
+      "TWO FLAT REACTIONS\n2 3\n2631.102 1.0\n2631.103 1.0\nENLIM\n1.0E-9 1.0 5.0 18.0\nWSP\n* FLAT\n";
   for (int l = 0; l < 64; ++l) {
     for (int i = 0; i < 10; ++i) d += (i ? " " : "") + v;
     d += "\n";
@@ -302,7 +304,7 @@ struct ExtremeCase {
   bool example;       // the example's tape and deck, else the two reactions
   const char* value;  // the flat spectrum per MeV
   int rc;
-  int code;  // the code counted once for the case (0: none beyond the example's 32)
+  int code;           // the code counted once for the case (0: none beyond the example's 32)
   bool same_library;  // the library of the spectrum of ones, to rounding
 };
 
@@ -367,9 +369,11 @@ TEST(KeloExtremeWeights, NoValueOutsideTheRealRangeReachesTheLibraryOrTheListing
       // The refused request has no entry, the other one has its own.
       ASSERT_EQ(lib.size(), 1u);
       EXPECT_EQ(lib[0].head.name, "2631.103");
-      EXPECT_EQ(kelocov_test::count_lines(
-                    lst, " ??? 31 ??? THE WEIGHTED CROSS SECTION EXCEEDS THE REAL RANGE, MAT = 2631 MT =102"),
-                1);
+      EXPECT_EQ(
+          kelocov_test::count_lines(
+              lst,
+              " ??? 31 ??? THE WEIGHTED CROSS SECTION EXCEEDS THE REAL RANGE, MAT = 2631 MT =102"),
+          1);
     }
   }
 }

@@ -37,7 +37,9 @@ using kelo_test::fresh_dir;
 using kelo_test::slurp;
 
 // Records of a text file written with CR LF line ends.
-inline std::vector<std::string> records(const std::string& all) { return kelo_test::crlf_records(all); }
+inline std::vector<std::string> records(const std::string& all) {
+  return kelo_test::crlf_records(all);
+}
 
 // One MF=33 section being written: the lines' data columns; the tape adds
 // MAT, MF, MT and the sequence numbers.

@@ -109,7 +109,7 @@ TEST(KelodeckDeck, CompleteDeckWithSpectrum) {
   EXPECT_TRUE(contains(log, "     0.500     1.000"));  // column 2 as given
   EXPECT_TRUE(contains(log, " 1.000E-10 1.000E+00 2.000E+01"));
   EXPECT_TRUE(contains(log, " 2.000E+00 3.000E+00"));  // the flux as read
-  EXPECT_TRUE(contains(log, "    15.000"));           // MIX: S(1) on its own record
+  EXPECT_TRUE(contains(log, "    15.000"));            // MIX: S(1) on its own record
   EXPECT_TRUE(contains(log, "   100.000    50.000"));  // then its column
   EXPECT_TRUE(contains(log, " " + common::pad("* SPECTRUM TITLE", 80)));
   EXPECT_TRUE(contains(log, " END"));
@@ -174,56 +174,142 @@ TEST(KelodeckDeck, ChecksAndTheirCodes) {
   // The value messages: I3, 3X, the name as A8, then the value (F12.5 of
   // 0.5 is five blanks and 0.50000).
   const std::vector<Fail> cases = {
-      {"activity of zero", "AU197G 0.0\nFEG 1.0\n" + kEnlim + "END\n", 2, 2, 21,
+      {"activity of zero",
+       "AU197G 0.0\nFEG 1.0\n" + kEnlim + "END\n",
+       2,
+       2,
+       21,
        {"  1   AU197G     0.0000E+00 ??? 21 ??? MEANINGLESS ACTIVITY!"}},
-      {"activity never given", "AU197G\nFEG 1.0\n" + kEnlim + "END\n", 2, 2, 22,
+      {"activity never given",
+       "AU197G\nFEG 1.0\n" + kEnlim + "END\n",
+       2,
+       2,
+       22,
        // FEG took the place AU197G gave back; place 2 stays blank.
        {" ??? 22 ??? EXPECTED NO OF REACTIONS:   2",
         "  2" + std::string(14, ' ') + "0.0000E+00 ??? 21 ??? MEANINGLESS ACTIVITY!"}},
-      {"activity deviations", kDet + "STD\n0.5 12.0\nUPPER\n1 0 1\n" + kEnlim + "END\n", 2, 2,
+      {"activity deviations",
+       kDet + "STD\n0.5 12.0\nUPPER\n1 0 1\n" + kEnlim + "END\n",
+       2,
+       2,
        11,
        {"  1   AU197G       0.50000 ??? 11 ??? CHECK THE ACTIVITY STD VALUE!",
         "  2   FEG         12.00000 ??? 11 ??? CHECK THE ACTIVITY STD VALUE!"}},
-      {"activity deviation of zero", kDet + "STD\n0.0 5.0\nUPPER\n1 0 1\n" + kEnlim + "END\n", 2,
-       2, 22, {"  1   AU197G       0.00000 ??? 22 ??? MEANINGLESS ACTIVITY STD!"}},
-      {"correlation above 1", kDet + "MIX\nUPPER\n5.0 1.0 5.0 1.5 1.0\n" + kEnlim + "END\n", 2,
-       2, 21, {"  2  1   1.50000 ??? 21 ??? MEANINGLESS CORRELATION COEFFICIENT!"}},
-      {"REL diagonal of zero", kDet + "REL\nUPPER\n25.0 0.0 0.0\n" + kEnlim + "END\n", 2, 2, 22,
+      {"activity deviation of zero",
+       kDet + "STD\n0.0 5.0\nUPPER\n1 0 1\n" + kEnlim + "END\n",
+       2,
+       2,
+       22,
+       {"  1   AU197G       0.00000 ??? 22 ??? MEANINGLESS ACTIVITY STD!"}},
+      {"correlation above 1",
+       kDet + "MIX\nUPPER\n5.0 1.0 5.0 1.5 1.0\n" + kEnlim + "END\n",
+       2,
+       2,
+       21,
+       {"  2  1   1.50000 ??? 21 ??? MEANINGLESS CORRELATION COEFFICIENT!"}},
+      {"REL diagonal of zero",
+       kDet + "REL\nUPPER\n25.0 0.0 0.0\n" + kEnlim + "END\n",
+       2,
+       2,
+       22,
        {"  2   FEG          0.00000 ??? 22 ??? MEANINGLESS ACTIVITY STD!"}},
-      {"equal boundaries", kDet + "ENLIM\n1.0E-10 1.0E-10 20.0\n" + kFlux + "END\n", 2, 2, 22,
+      {"equal boundaries",
+       kDet + "ENLIM\n1.0E-10 1.0E-10 20.0\n" + kFlux + "END\n",
+       2,
+       2,
+       22,
        {"  2  1.000E-10 ??? 22 ??? MEANINGLESS ENERGY!"}},
-      {"zero boundary", kDet + "ENLIM\n0.0 1.0 2.0\n" + kFlux + "END\n", 2, 2, 22,
+      {"zero boundary",
+       kDet + "ENLIM\n0.0 1.0 2.0\n" + kFlux + "END\n",
+       2,
+       2,
+       22,
        {"  1  0.000E+00 ??? 22 ??? MEANINGLESS ENERGY!"}},
-      {"flux of zero", kDet + kEnlim + "FIGRP\n0.0 3.0\nEND\n", 2, 2, 21,
+      {"flux of zero",
+       kDet + kEnlim + "FIGRP\n0.0 3.0\nEND\n",
+       2,
+       2,
+       21,
        {"  1  0.000E+00 ??? 21 ??? MEANINGLESS FLUX!"}},
-      {"flux deviations at the limits", kDet + kEnlim + kFlux + "STD\n10.0 25.0\nLOWER\n1 0 1\nEND\n",
-       2, 2, 0, {}},
+      {"flux deviations at the limits",
+       kDet + kEnlim + kFlux + "STD\n10.0 25.0\nLOWER\n1 0 1\nEND\n",
+       2,
+       2,
+       0,
+       {}},
       {"flux deviations beyond the limits",
-       kDet + kEnlim + kFlux + "STD\n9.99 25.01\nLOWER\n1 0 1\nEND\n", 2, 2, 11,
+       kDet + kEnlim + kFlux + "STD\n9.99 25.01\nLOWER\n1 0 1\nEND\n",
+       2,
+       2,
+       11,
        {"  1   9.99000 ??? 11 ??? CHECK THE FLUX STD VALUE!",
         "  2  25.01000 ??? 11 ??? CHECK THE FLUX STD VALUE!"}},
-      {"flux deviation below zero", kDet + kEnlim + kFlux + "STD\n-1.0 15.0\nQUADR\n1 0 0 1\nEND\n",
-       2, 2, 21, {"  1  -1.00000 ??? 21 ??? MEANINGLESS FLUX STD!"}},
-      {"layout record FULL", kDet + "STD\n5.0 5.0\nFULL\n1 0 1\n" + kEnlim + "END\n", 2, 2, 23,
+      {"flux deviation below zero",
+       kDet + kEnlim + kFlux + "STD\n-1.0 15.0\nQUADR\n1 0 0 1\nEND\n",
+       2,
+       2,
+       21,
+       {"  1  -1.00000 ??? 21 ??? MEANINGLESS FLUX STD!"}},
+      {"layout record FULL",
+       kDet + "STD\n5.0 5.0\nFULL\n1 0 1\n" + kEnlim + "END\n",
+       2,
+       2,
+       23,
        {" ??? 23 ??? KEYWORD ERROR: FULL "}},
       // (Without a keyword that ends the detector section DFIDE would be a request.)
-      {"ENLIM missing", kDet + kActStd + "DFIDE\n1.0 2.0\nEND\n", 2, 2, 23,
+      {"ENLIM missing",
+       kDet + kActStd + "DFIDE\n1.0 2.0\nEND\n",
+       2,
+       2,
+       23,
        {" ??? 23 ??? KEYWORD ERROR: DFIDE"}},
-      {"a last section of its own", kDet + kEnlim + kFlux + "PLOT\n", 2, 2, 23,
+      {"a last section of its own",
+       kDet + kEnlim + kFlux + "PLOT\n",
+       2,
+       2,
+       23,
        {" ??? 23 ??? KEYWORD ERROR: PLO"}},
-      {"WSP section ended by ENDE", kDet + kEnlim + "WSP\nT\n" + spectrum_values() + "ENDE\n", 2,
-       2, 0, {}},
-      {"WSP section without END", kDet + kEnlim + "WSP\nT\n" + spectrum_values() + "XYZ\n", 2, 2,
-       23, {" ??? 23 ??? KEYWORD ERROR: XYZ"}},
-      {"end of the deck after ENLIM", kDet + kEnlim, 2, 2, 45,
+      {"WSP section ended by ENDE",
+       kDet + kEnlim + "WSP\nT\n" + spectrum_values() + "ENDE\n",
+       2,
+       2,
+       0,
+       {}},
+      {"WSP section without END",
+       kDet + kEnlim + "WSP\nT\n" + spectrum_values() + "XYZ\n",
+       2,
+       2,
+       23,
+       {" ??? 23 ??? KEYWORD ERROR: XYZ"}},
+      {"end of the deck after ENLIM",
+       kDet + kEnlim,
+       2,
+       2,
+       45,
        {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"}},
-      {"end of the deck in the boundaries", kDet + "ENLIM\n1.0 2.0\n", 2, 2, 45,
+      {"end of the deck in the boundaries",
+       kDet + "ENLIM\n1.0 2.0\n",
+       2,
+       2,
+       45,
        {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"}},
-      {"a value that is no number", kDet + "ENLIM\n1.0 2.0 X3\nEND\n", 2, 2, 45,
+      {"a value that is no number",
+       kDet + "ENLIM\n1.0 2.0 X3\nEND\n",
+       2,
+       2,
+       45,
        {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"}},
-      {"too many reactions", one, 51, 2, 23,
+      {"too many reactions",
+       one,
+       51,
+       2,
+       23,
        {" ??? 23 ??? ILLEGAL NO OF REACTIONS:    51 (AT MOST 50)"}},
-      {"too many groups", one, 1, 101, 23,
+      {"too many groups",
+       one,
+       1,
+       101,
+       23,
        {" ??? 23 ??? ILLEGAL NO OF ENERGY GROUPS:   101 (AT MOST 100)"}},
   };
   for (const Fail& c : cases) {
@@ -272,8 +358,8 @@ TEST(KelodeckDeck, ValueMessagesGetTheirOwnPageWithoutInputLog) {
 TEST(KelodeckDeck, SpectrumShownOnTheListingBeforeItsKeywordError) {
   Job j("wspend");
   DeckRun r;
-  read_deck(j, r, kHead + kDet + kEnlim + "WSP\nMY SPECTRUM\n" + spectrum_values() + "STOP\n", 2,
-            2, kelo::kUnitNull);
+  read_deck(j, r, kHead + kDet + kEnlim + "WSP\nMY SPECTRUM\n" + spectrum_values() + "STOP\n", 2, 2,
+            kelo::kUnitNull);
   EXPECT_EQ(r.level.value(), 23);
   const auto lst = j.listing();
   // The title record, 54 records of 12 values (the last holding 4), then the
@@ -296,8 +382,9 @@ TEST(KelodeckDeck, TenActivitiesFillTheQuadrMatrix) {
   }
   Job j("quadr");
   DeckRun r;
-  read_deck(j, r, kHead + det + "STD\n" + std::string("5 5 5 5 5 5 5 5 5 5\n") + "QUADR\n" +
-                      quadr + kEnlim + "END\n",
+  read_deck(j, r,
+            kHead + det + "STD\n" + std::string("5 5 5 5 5 5 5 5 5 5\n") + "QUADR\n" + quadr +
+                kEnlim + "END\n",
             10, 2);
   EXPECT_EQ(r.level.value(), 0);
   for (int i = 1; i <= 10; ++i)
@@ -316,8 +403,7 @@ TEST(KelodeckDeck, CardNumbersSwitchToTheCopy) {
   // itself, the boundary block would take the card number of its first
   // record as its third value.
   const std::string deck = kHead + card("AU197G 1.0E-8", 3) + card("FEG 2.0E-8", 4) +
-                           card("ENLIM", 5) + card("1.0 2.0", 6) + card("3.0", 7) +
-                           card("END", 8);
+                           card("ENLIM", 5) + card("1.0 2.0", 6) + card("3.0", 7) + card("END", 8);
   Job j("cards");
   DeckRun r;
   read_deck(j, r, deck, 2, 2);

@@ -38,8 +38,7 @@ Section read_section(Job& j, const std::string& deck, int nd) {
 std::string next_record(Job& j) {
   std::string line;
   bool leof = false;
-  common::NEXTREC(common::ScanVariant::Kelo, j.units, kelo::kUnitDeck, line, kelo::kUnitNull,
-                  leof);
+  common::NEXTREC(common::ScanVariant::Kelo, j.units, kelo::kUnitDeck, line, kelo::kUnitNull, leof);
   return leof ? std::string("<EOF>") : line.substr(0, common::LENTRIM(line));
 }
 
@@ -57,29 +56,29 @@ TEST(KelodeckDetectors, EveryKindOfRequest) {
   const std::string deck =
       "TEST DECK\n"
       " 16 5\n"
-      "AU197G 1.234E-8 =0.0025 CD 0.1\n"      // 1
-      "AU197G 1.234E-8 =0.0025 CD 0.1\n"      // 2 its twin
-      "  ni58np 3.0E-9\n"                     // 3 lower case, shifted
-      "NI58P 4.0E-9 @0.01\n"                  // 4
-      "B10-HE 1.0\n"                          // 5
-      "HE3-H 1.0\n"                           // 6
-      "LI6-T 1.0\n"                           // 7
-      "B10-XY 1.0\n"                          // 8
-      "FEG 1.0\n"                             // 9
+      "AU197G 1.234E-8 =0.0025 CD 0.1\n"  // 1
+      "AU197G 1.234E-8 =0.0025 CD 0.1\n"  // 2 its twin
+      "  ni58np 3.0E-9\n"                 // 3 lower case, shifted
+      "NI58P 4.0E-9 @0.01\n"              // 4
+      "B10-HE 1.0\n"                      // 5
+      "HE3-H 1.0\n"                       // 6
+      "LI6-T 1.0\n"                       // 7
+      "B10-XY 1.0\n"                      // 8
+      "FEG 1.0\n"                         // 9
       "* a comment, and a blank record\n"
       "\n"
-      "HG\n"                                  // 10 no mercury in the library
-      "CD\n"                                  // 11 counted, no activity
-      "7925.102 5.0\n"                        // 12
-      "2631.016 1.0\n"                        // 13 not in the index
-      "125.001\n"                             // 14 counted, no activity
-      "<0.5 7.0\n"                            // 15
-      ">1.0\n"                                // 16
-      "AL27A 2.0 %5.0 =1.0E20\n"              // 17
-      "CO59G 1.0,=0.1,'CD' 1.0E21\n"          // 18
-      "U235F 1.0 =0.001\n"                    // 19
-      "U236G 1.0 =0.01\n"                     // 20
-      "FEG 1.0 =1.0E20\n"                     // 21
+      "HG\n"                          // 10 no mercury in the library
+      "CD\n"                          // 11 counted, no activity
+      "7925.102 5.0\n"                // 12
+      "2631.016 1.0\n"                // 13 not in the index
+      "125.001\n"                     // 14 counted, no activity
+      "<0.5 7.0\n"                    // 15
+      ">1.0\n"                        // 16
+      "AL27A 2.0 %5.0 =1.0E20\n"      // 17
+      "CO59G 1.0,=0.1,'CD' 1.0E21\n"  // 18
+      "U235F 1.0 =0.001\n"            // 19
+      "U236G 1.0 =0.01\n"             // 20
+      "FEG 1.0 =1.0E20\n"             // 21
       "STD\n";
   const Section s = read_section(j, deck, 16);
   EXPECT_EQ(s.level.value(), 0);
@@ -98,12 +97,27 @@ TEST(KelodeckDetectors, EveryKindOfRequest) {
   //  20    U-236 (no abundance) 0.01 cm: size 0.
   //  21    natural iron (A = 0) 1.0E20 /cm2: size 1.0E-4, no thickness.
   const Expect want[] = {
-      {"AU197G", 7925, 102, {1.475424e-4f, 0.0025f}, "CD", {4.670744e-3f, 0.1f},
+      {"AU197G",
+       7925,
+       102,
+       {1.475424e-4f, 0.0025f},
+       "CD",
+       {4.670744e-3f, 0.1f},
        {m.rec(7925, 3, 102), m.rec(7925, 33, 102), m.rec(4800, 3, 1)}},
-      {"AU197G", 7925, 102, {1.475424e-4f, 0.0025f}, "CD", {4.670744e-3f, 0.1f},
+      {"AU197G",
+       7925,
+       102,
+       {1.475424e-4f, 0.0025f},
+       "CD",
+       {4.670744e-3f, 0.1f},
        {m.rec(7925, 3, 102), m.rec(7925, 33, 102), m.rec(4800, 3, 1)}},
       {"NI58NP", 2825, 28, {0, 0}, "  ", {0, 0}, {m.rec(2825, 3, 28), -1, -1}},
-      {"NI58P", 2825, 103, {6.194780e-4f, 0.01f}, "  ", {0, 0},
+      {"NI58P",
+       2825,
+       103,
+       {6.194780e-4f, 0.01f},
+       "  ",
+       {0, 0},
        {m.rec(2825, 3, 103), m.rec(2825, 33, 103), -1}},
       {"B10-HE", 525, 207, {0, 0}, "  ", {0, 0}, {m.rec(525, 3, 207), -1, -1}},
       {"HE3-H", 225, 203, {0, 0}, "  ", {0, 0}, {m.rec(225, 3, 203), -1, -1}},
@@ -118,9 +132,19 @@ TEST(KelodeckDetectors, EveryKindOfRequest) {
       {"<0.5", -1, -1, {0, 0}, "  ", {0, 0}, {-1, -1, -1}},
       {">1.0", -1, -1, {0, 0}, "  ", {0, 0}, {-1, -1, -1}},
       {"AL27A", 1325, 107, {1.0e-4f, 1.660394e-3f}, "  ", {0, 0}, {m.rec(1325, 3, 107), -1, -1}},
-      {"CO59G", 2725, 102, {9.095841e-3f, 0.1f}, "CD", {1.0e-3f, 2.140987e-2f},
+      {"CO59G",
+       2725,
+       102,
+       {9.095841e-3f, 0.1f},
+       "CD",
+       {1.0e-3f, 2.140987e-2f},
        {m.rec(2725, 3, 102), m.rec(2725, 33, 102), m.rec(4800, 3, 1)}},
-      {"U235F", 9228, 18, {3.479757e-7f, 0.001f}, "  ", {0, 0},
+      {"U235F",
+       9228,
+       18,
+       {3.479757e-7f, 0.001f},
+       "  ",
+       {0, 0},
        {m.rec(9228, 3, 18), m.rec(9228, 33, 18), -1}},
       {"U236G", 9231, 102, {0.0f, 0.01f}, "  ", {0, 0}, {m.rec(9231, 3, 102), -1, -1}},
       {"FEG", 2600, 102, {1.0e-4f, 0.0f}, "  ", {0, 0}, {m.rec(2600, 3, 102), -1, -1}},
@@ -151,7 +175,7 @@ TEST(KelodeckDetectors, EveryKindOfRequest) {
 
   // The counted reactions: CD and 125.001 gave their places back, HG and the
   // pseudo-detectors never had one; 7925.102 is known by the earlier name.
-  const char* names[] = {"AU197G", "AU197G", "NI58NP", "NI58P", "B10-HE", "HE3-H",
+  const char* names[] = {"AU197G", "AU197G", "NI58NP", "NI58P",  "B10-HE",   "HE3-H",
                          "LI6-T",  "B10-XY", "FEG",    "AU197G", "2631.016", "AL27A",
                          "CO59G",  "U235F",  "U236G",  "FEG"};
   const float act[] = {1.234e-8f, 1.234e-8f, 3.0e-9f, 4.0e-9f, 1, 1, 1, 1, 1, 5, 1, 2, 1, 1, 1, 1};
@@ -188,15 +212,16 @@ TEST(KelodeckDetectors, EveryKindOfRequest) {
   for (const auto& l : lst)
     if (l.rfind(" USER'S REQUEST No", 0) == 0) ++shown;
   EXPECT_EQ(shown, 8);  // requests 1, 2, 4, 17, 18, 19, 20, 21
-  EXPECT_TRUE(kelodeck_test::contains(lst, " THE INPUT GEOMETRY DATA:-1.000E-02 0.000E+00 ARE CONVERTED TO:"));
+  EXPECT_TRUE(kelodeck_test::contains(
+      lst, " THE INPUT GEOMETRY DATA:-1.000E-02 0.000E+00 ARE CONVERTED TO:"));
   EXPECT_TRUE(j.messages().empty());
 
   // The input log echoes every record read, the comment and the blank one too.
   const auto log = j.input_log();
   EXPECT_TRUE(kelodeck_test::contains(
       log, " READ IN    : \"  ni58np 3.0E-9" + std::string(65, ' ') + "\""));
-  EXPECT_TRUE(kelodeck_test::contains(
-      log, " REFORMATTED: \"NI58NP 3.0E-9" + std::string(67, ' ') + "\""));
+  EXPECT_TRUE(
+      kelodeck_test::contains(log, " REFORMATTED: \"NI58NP 3.0E-9" + std::string(67, ' ') + "\""));
   EXPECT_TRUE(kelodeck_test::contains(log, " READ IN    : \"" + std::string(80, ' ') + "\""));
 }
 
@@ -217,35 +242,49 @@ TEST(KelodeckDetectors, SectionFailures) {
   for (int i = 0; i < 50; ++i) many += "FEG 1.0\n";
   many += "AU197G 1.0\nENLIM\n";
   const std::vector<FailCase> cases = {
-      {"cover symbol at the end", "AU197G CD\nENLIM\n", 0, 13,
+      {"cover symbol at the end",
+       "AU197G CD\nENLIM\n",
+       0,
+       13,
        {" ??? 13 ??? ILLEGAL COVER DATA: CD" + pad10},
        [](Job& j, const Section&) {
          EXPECT_EQ(j.rl.nam.COVNAM[1].view(), "CD");
          EXPECT_EQ(j.rl.val.IPOS[1][2], j.master.rec(4800, 3, 1));
          EXPECT_EQ(j.log.count(13), 1);
        }},
-      {"cover value not a number", "AU197G CD =0.1 1.0\nENLIM\n", 1, 13,
+      {"cover value not a number",
+       "AU197G CD =0.1 1.0\nENLIM\n",
+       1,
+       13,
        {" ??? 13 ??? ILLEGAL COVER DATA: =0.1        "},
        [](Job& j, const Section& s) {
          EXPECT_EQ(j.rl.val.DETSIZ[1][0], 0.0f);  // the =0.1 was skipped
          EXPECT_EQ(j.rl.val.COVTHC[1][0], 0.0f);
          EXPECT_EQ(s.ameas[0], 1.0f);
        }},
-      {"second cover symbol", "AU197G cd cd 0.1\nENLIM\n", 1, 13,
+      {"second cover symbol",
+       "AU197G cd cd 0.1\nENLIM\n",
+       1,
+       13,
        {" ??? 13 ??? ILLEGAL COVER DATA: CD" + pad10},
        [](Job& j, const Section& s) {
          EXPECT_EQ(s.ameas[0], 0.1f);  // classified afresh: the activity
          EXPECT_EQ(j.rl.val.COVTHC[1][0], 0.0f);
        }},
-      {"long token", "AU197G XYZ 1.0E-8\nENLIM\n", 1, 13,
+      {"long token",
+       "AU197G XYZ 1.0E-8\nENLIM\n",
+       1,
+       13,
        {" ??? 13 ??? ILLEGAL COVER DATA: XYZ         "},
        [](Job&, const Section& s) { EXPECT_EQ(s.ameas[0], 1.0e-8f); }},
-      {"fewer reactions than ND", "AU197G 1.0\nFEG 2.0\nCD\nENLIM\n", 3, 22,
+      {"fewer reactions than ND",
+       "AU197G 1.0\nFEG 2.0\nCD\nENLIM\n",
+       3,
+       22,
        {" ??? 22 ??? EXPECTED NO OF REACTIONS:   3"},
        [](Job& j, const Section& s) {
-         const std::vector<std::string> want = {
-             " ??? 22 ??? EXPECTED NO OF REACTIONS:   3",
-             "            ACTUAL NO OF REACTIONS:     2"};
+         const std::vector<std::string> want = {" ??? 22 ??? EXPECTED NO OF REACTIONS:   3",
+                                                "            ACTUAL NO OF REACTIONS:     2"};
          EXPECT_EQ(j.listing(), want);
          EXPECT_EQ(next_record(j), "ENLIM");
          EXPECT_EQ(s.rname[1], Name8::of("FEG"));
@@ -253,26 +292,41 @@ TEST(KelodeckDetectors, SectionFailures) {
          EXPECT_EQ(s.rname[2], Name8::of("CD"));
          EXPECT_EQ(s.ameas[2], 0.0f);
        }},
-      {"end of the file in the section", "AU197G 1.0\n", 2, 12, {},
+      {"end of the file in the section",
+       "AU197G 1.0\n",
+       2,
+       12,
+       {},
        [](Job& j, const Section&) {
          EXPECT_EQ(j.log.count(12), 1);
          EXPECT_EQ(next_record(j), "<EOF>");
        }},
-      {"51 requests", many, 51, 12, {" ??? 12 ??? NO OF DETECTORS INCORRECT"},
+      {"51 requests",
+       many,
+       51,
+       12,
+       {" ??? 12 ??? NO OF DETECTORS INCORRECT"},
        [](Job& j, const Section& s) {
          EXPECT_EQ(j.rl.val.NREQ, 50);
          EXPECT_EQ(j.rl.nam.NAME[50], Name8::of("AU197G"));
          EXPECT_EQ(j.log.count(12), 1);
          EXPECT_EQ(s.rname[49], Name8::of("FEG"));  // only 50 are kept
        }},
-      {"keyword-like names", "STD1 1.0\nSTD X\n", 0, 0, {},
+      {"keyword-like names",
+       "STD1 1.0\nSTD X\n",
+       0,
+       0,
+       {},
        [](Job& j, const Section&) {
          EXPECT_EQ(j.rl.val.NREQ, 1);
          EXPECT_EQ(j.rl.nam.NAME[1], Name8::of("STD1"));
          EXPECT_EQ(j.rl.val.MAT[1], 0);
          EXPECT_EQ(next_record(j), "STD X");
        }},
-      {"unstable detector", "TC99G 1.0 =0.01\nENLIM\n", 1, 14,
+      {"unstable detector",
+       "TC99G 1.0 =0.01\nENLIM\n",
+       1,
+       14,
        {" ??? 14 ??? THE DETECTOR: Z= 43 MAT = 4325 MT =102"},
        [](Job& j, const Section&) {
          EXPECT_EQ(j.rl.val.IGNCOD[1], 14);
@@ -283,27 +337,49 @@ TEST(KelodeckDetectors, SectionFailures) {
            if (l.find("CONVERTED") != std::string::npos) ++conv;
          EXPECT_EQ(conv, 0);
        }},
-      {"unstable cover", "AU197G 1.0 =0.01 RA 0.1\nENLIM\n", 1, 15,
+      {"unstable cover",
+       "AU197G 1.0 =0.01 RA 0.1\nENLIM\n",
+       1,
+       15,
        {" ??? 15 ??? THE COVER MATERIAL: RA MAT = 8800"},
        [](Job& j, const Section&) {
          EXPECT_EQ(j.rl.val.IGNCOD[1], 15);
          EXPECT_EQ(j.rl.val.COVTHC[1][0], 0.1f);
        }},
-      {"cover without data", "AU197G 1.0 =0.01 RN 0.1\nFEG 1.0\nENLIM\n", 2, 0,
+      {"cover without data",
+       "AU197G 1.0 =0.01 RN 0.1\nFEG 1.0\nENLIM\n",
+       2,
+       0,
        {" ??? 31 ??? FOR THE COVER MATERIAL: RN THE FILE MF=3 IS LACKING, MAT = 8600 MT =  1"},
        [](Job& j, const Section&) {
          EXPECT_EQ(j.rl.val.IGNCOD[1], 31);
          EXPECT_EQ(j.rl.val.IGNCOD[2], 0);
          EXPECT_EQ(j.log.count(31), 0);
        }},
-      {"bad activity", "AU197G 1.0.0\nENLIM\n", 1, 45,
-       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"}, nullptr},
-      {"bad MAT.MT", "12AB 1.0\nENLIM\n", 1, 45,
-       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"}, nullptr},
-      {"bad pseudo-detector energy", "<A\nENLIM\n", 0, 45,
-       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"}, nullptr},
-      {"bad geometry", "AU197G 1.0 =0.0.1\nENLIM\n", 1, 45,
-       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"}, nullptr},
+      {"bad activity",
+       "AU197G 1.0.0\nENLIM\n",
+       1,
+       45,
+       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"},
+       nullptr},
+      {"bad MAT.MT",
+       "12AB 1.0\nENLIM\n",
+       1,
+       45,
+       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"},
+       nullptr},
+      {"bad pseudo-detector energy",
+       "<A\nENLIM\n",
+       0,
+       45,
+       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"},
+       nullptr},
+      {"bad geometry",
+       "AU197G 1.0 =0.0.1\nENLIM\n",
+       1,
+       45,
+       {" ??? 45 ??? DOS ERROR READING THE USER'S INPUT"},
+       nullptr},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.what);

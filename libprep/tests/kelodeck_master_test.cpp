@@ -15,17 +15,19 @@ using kelo::Name8;
 using kelodeck_test::Job;
 
 TEST(KelodeckMaster, RequestsOnTheRealLibrary) {
-  const std::filesystem::path tape = std::filesystem::path(SHARED_DATA_DIR) / "master" / "DOSIM640.DAT";
+  const std::filesystem::path tape =
+      std::filesystem::path(SHARED_DATA_DIR) / "master" / "DOSIM640.DAT";
   if (!std::filesystem::exists(tape)) GTEST_SKIP() << "no master library at " << tape;
   Job j("master", tape);
-  j.deck("TITLE\n 4 5\n"
-         "AU197G 1.0E5 =0.0025 AU 0.1\n"
-         "cu63g 2.0 =0.01\n"
-         "AL27A 1.0 =1.0E20\n"
-         "9228.018 3.0\n"
-         "AU197G 4.0 CD 0.1\n"
-         "ENLIM\n",
-         true);
+  j.deck(
+      "TITLE\n 4 5\n"
+      "AU197G 1.0E5 =0.0025 AU 0.1\n"
+      "cu63g 2.0 =0.01\n"
+      "AL27A 1.0 =1.0E20\n"
+      "9228.018 3.0\n"
+      "AU197G 4.0 CD 0.1\n"
+      "ENLIM\n",
+      true);
   std::array<Name8, kelo::kRnameStore> rname{};
   std::array<float, kelo::kActStore> ameas{};
   const common::ErrorLevel ier =

@@ -15,9 +15,8 @@ TEST(KelodeckSymbols, TableOrderAndLookup) {
     const char* sym;
     int z;
   };
-  const Case cases[] = {{"H ", 1},  {"HE", 2},  {"B ", 5},  {"FE", 26}, {"CD", 48},
-                        {"TC", 43}, {"AU", 79}, {"HG", 80}, {"U ", 92}, {"NP", 93},
-                        {"LR", 103}};
+  const Case cases[] = {{"H ", 1},  {"HE", 2},  {"B ", 5},  {"FE", 26}, {"CD", 48}, {"TC", 43},
+                        {"AU", 79}, {"HG", 80}, {"U ", 92}, {"NP", 93}, {"LR", 103}};
   for (const Case& c : cases) {
     EXPECT_EQ(kelo::ZOFSYMB(c.sym), c.z) << c.sym;
     EXPECT_EQ(kelo::SYMTAB[static_cast<std::size_t>(c.z - 1)].view(), std::string_view(c.sym, 2));
@@ -51,16 +50,27 @@ TEST(KelodeckNames, ParseName) {
   };
   // ZA and MT start as -7 / -7 so that "unchanged" shows.
   const Case cases[] = {
-      {"AU197G", 79197.0f, 102, 0}, {"U235F", 92235.0f, 18, 0},  {"NI58NP", 28058.0f, 28, 0},
-      {"NI58P", 28058.0f, 103, 0},  {"AL27A", 13027.0f, 107, 0}, {"NB93N", 41093.0f, 51, 0},
-      {"ZR902", 40090.0f, 16, 0},   {"LI6T", 3006.0f, 105, 0},   {"FEG", 26000.0f, 102, 0},
-      {"HG", 80000.0f, 1, 0},       {"CD", 48000.0f, 1, 0},      {"B", 5000.0f, 1, 0},
+      {"AU197G", 79197.0f, 102, 0},
+      {"U235F", 92235.0f, 18, 0},
+      {"NI58NP", 28058.0f, 28, 0},
+      {"NI58P", 28058.0f, 103, 0},
+      {"AL27A", 13027.0f, 107, 0},
+      {"NB93N", 41093.0f, 51, 0},
+      {"ZR902", 40090.0f, 16, 0},
+      {"LI6T", 3006.0f, 105, 0},
+      {"FEG", 26000.0f, 102, 0},
+      {"HG", 80000.0f, 1, 0},
+      {"CD", 48000.0f, 1, 0},
+      {"B", 5000.0f, 1, 0},
       // The dash form: the part up to and with the minus sign.
-      {"B10-", 5010.0f, 0, -1},     {"HE3-", 2003.0f, 0, -1},
+      {"B10-", 5010.0f, 0, -1},
+      {"HE3-", 2003.0f, 0, -1},
       // Letter not in LETTAB.
       {"AU197X", 79197.0f, 0, 1},
       // Symbol not in SYMTAB (JX; QQ alone keeps ZA and MT).
-      {"JX197G", 0.0f, 102, 2},     {"JX197X", 0.0f, 0, 3},      {"QQ", -7.0f, -7, 3},
+      {"JX197G", 0.0f, 102, 2},
+      {"JX197X", 0.0f, 0, 3},
+      {"QQ", -7.0f, -7, 3},
       {"XX1-", 0.0f, 0, 1},
       // A mass number that is no number leaves the name unresolved.
       {"AU1X7G", 79000.0f, 102, 1},
@@ -82,9 +92,9 @@ TEST(KelodeckNames, GasSuffixAndLetters) {
     const char* suffix;
     int mt;
   };
-  const Case cases[] = {{"H", 203},   {"D", 204},  {"T", 205},   {"3", 206},  {"E", 207},
-                        {"HE", 207},  {"HE3", 206}, {"HEH", 203}, {"X", -1},  {"XY", -1},
-                        {"HD", -1},   {"ABT", -1},  {"", -1}};
+  const Case cases[] = {{"H", 203},  {"D", 204},   {"T", 205},   {"3", 206}, {"E", 207},
+                        {"HE", 207}, {"HE3", 206}, {"HEH", 203}, {"X", -1},  {"XY", -1},
+                        {"HD", -1},  {"ABT", -1},  {"", -1}};
   for (const Case& c : cases) EXPECT_EQ(kelo::GASMT(c.suffix), c.mt) << c.suffix;
 
   EXPECT_EQ(kelo::MTOFLET('2'), 16);
@@ -104,9 +114,9 @@ TEST(KelodeckNames, ReactionLabels) {
     int mt;
     const char* label;
   };
-  const Case cases[] = {{1, "TO)"},   {28, "NP)"},  {16, "2N)"},  {51, "N')"}, {107, "A) "},
-                        {18, "F) "},  {102, "G) "}, {103, "P) "}, {105, "T) "}, {4, "?) "},
-                        {207, "?) "}, {-1, "?) "}};
+  const Case cases[] = {{1, "TO)"},   {28, "NP)"}, {16, "2N)"},  {51, "N')"},
+                        {107, "A) "}, {18, "F) "}, {102, "G) "}, {103, "P) "},
+                        {105, "T) "}, {4, "?) "},  {207, "?) "}, {-1, "?) "}};
   for (const Case& c : cases) EXPECT_EQ(kelo::MTLABEL(c.mt), c.label) << c.mt;
 }
 
@@ -140,9 +150,13 @@ TEST(KelodeckNames, PseudoDetectorEnergy) {
     float ev;
   };
   const Case cases[] = {
-      {"<0.5", '<', 5.0E5f},     {">1.0", '>', 1.0E6f},  {">2.5E-7", '>', 0.25f},
+      {"<0.5", '<', 5.0E5f},
+      {">1.0", '>', 1.0E6f},
+      {">2.5E-7", '>', 0.25f},
       // Outside the grid: clamped to its ends.
-      {"<30.0", '<', 2.0E7f},    {">1.0E-12", '>', 1.0E-4f}, {"<0", '<', 1.0E-4f},
+      {"<30.0", '<', 2.0E7f},
+      {">1.0E-12", '>', 1.0E-4f},
+      {"<0", '<', 1.0E-4f},
       {"<", '<', 1.0E-4f},
   };
   for (const Case& c : cases) {

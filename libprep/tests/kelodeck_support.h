@@ -69,19 +69,19 @@ struct Master {
 // sections the requests of the tests name.
 inline Master standard_master() {
   Master m;
-  m.material(225, 2003.0, 2.9890, {1, 203});             // He-3
-  m.material(325, 3006.0, 5.9634, {1, 205});             // Li-6
-  m.material(525, 5010.0, 9.9269, {1, 207});             // B-10
-  m.material(1325, 13027.0, 26.750, {1, 107});           // Al-27
-  m.material(2600, 26000.0, 55.367, {1, 102});           // natural iron
-  m.material(2725, 27059.0, 58.426, {1, 102}, {102});    // Co-59
+  m.material(225, 2003.0, 2.9890, {1, 203});               // He-3
+  m.material(325, 3006.0, 5.9634, {1, 205});               // Li-6
+  m.material(525, 5010.0, 9.9269, {1, 207});               // B-10
+  m.material(1325, 13027.0, 26.750, {1, 107});             // Al-27
+  m.material(2600, 26000.0, 55.367, {1, 102});             // natural iron
+  m.material(2725, 27059.0, 58.426, {1, 102}, {102});      // Co-59
   m.material(2825, 28058.0, 57.438, {1, 28, 103}, {103});  // Ni-58
-  m.material(4325, 43099.0, 98.0, {1, 102});             // Tc-99
-  m.material(4800, 48000.0, 111.44, {1});                // natural cadmium
-  m.material(7925, 79197.0, 195.27, {1, 102}, {102});    // Au-197
-  m.material(8800, 88000.0, 224.0, {1});                 // natural radium
-  m.material(9228, 92235.0, 233.02, {1, 18}, {18});      // U-235
-  m.material(9231, 92236.0, 234.02, {1, 102});           // U-236
+  m.material(4325, 43099.0, 98.0, {1, 102});               // Tc-99
+  m.material(4800, 48000.0, 111.44, {1});                  // natural cadmium
+  m.material(7925, 79197.0, 195.27, {1, 102}, {102});      // Au-197
+  m.material(8800, 88000.0, 224.0, {1});                   // natural radium
+  m.material(9228, 92235.0, 233.02, {1, 18}, {18});        // U-235
+  m.material(9231, 92236.0, 234.02, {1, 102});             // U-236
   return m;
 }
 

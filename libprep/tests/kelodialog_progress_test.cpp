@@ -1,15 +1,15 @@
 // The banner and the progress screen: the records as the layouts give them,
 // on a disk unit that keeps every byte, and once through the screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <thread>
-#include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/io/io.h"
@@ -174,8 +174,7 @@ std::string bracket(int n) { return "\xC0" + rep(n, '\xC4') + "\xD9"; }
 // the processing line on row 19 over the brackets of row 20, the field names
 // on row 21 and a bar on row 22.
 std::string pass_row(int pass, const std::string& marks) {
-  const char* labels[] = {" Pass 1: covers     ", " Pass 2: detectors  ",
-                          " Pass 3: responses  "};
+  const char* labels[] = {" Pass 1: covers     ", " Pass 2: detectors  ", " Pass 3: responses  "};
   std::string s = labels[pass - 1];
   for (std::size_t i = 0; i < marks.size(); ++i) {
     s += marks[i];
@@ -247,20 +246,22 @@ TEST(KeloProgress, MapOnEachTerminalSize) {
       EXPECT_EQ(job.screen.str(), pass_row(1, "..x") + "\n" + pass_row(2, "..x") + "\n" +
                                       pass_row(2, "..Cx") + "\n" + pass_row(2, "..C.c") + "\n" +
                                       pass_row(3, "..........x") + "\n" + pass_row(1, kFinal1) +
-                                      "\n" + pass_row(2, kFinal2) + "\n" +
-                                      pass_row(3, kFinal3) + "\nTHE END");
+                                      "\n" + pass_row(2, kFinal2) + "\n" + pass_row(3, kFinal3) +
+                                      "\nTHE END");
       continue;
     }
     EXPECT_EQ(scr.scrolls, 0);
     EXPECT_EQ(scr.row(1), "");
     for (int r = 0; r < 5; ++r) {
-      EXPECT_EQ(scr.row(2 + r), rep(25, ' ') + std::string(kelo::kProgressWord[static_cast<std::size_t>(r)]));
+      EXPECT_EQ(scr.row(2 + r),
+                rep(25, ' ') + std::string(kelo::kProgressWord[static_cast<std::size_t>(r)]));
     }
     EXPECT_EQ(scr.row(7), rep(80, '\xDC'));
     EXPECT_EQ(scr.row(8), " JOB TITLE");
     EXPECT_EQ(scr.row(9), rep(80, '\xDF'));
     EXPECT_EQ(scr.row(10), rep(29, ' ') + "1 1        2 2        3 3        4 4        5");
-    EXPECT_EQ(scr.row(11), "User's request No:  1234567890 1234567890 1234567890 1234567890 1234567890");
+    EXPECT_EQ(scr.row(11),
+              "User's request No:  1234567890 1234567890 1234567890 1234567890 1234567890");
     EXPECT_EQ(scr.row(12), pass_row(1, kFinal1));
     EXPECT_EQ(scr.row(13), pass_row(2, kFinal2));
     EXPECT_EQ(scr.row(14), pass_row(3, kFinal3));
@@ -268,12 +269,14 @@ TEST(KeloProgress, MapOnEachTerminalSize) {
     EXPECT_EQ(scr.row(16), rep(17, ' ') + "xX  cross sections      cC  covariance matrices");
     EXPECT_EQ(scr.row(17), rep(17, ' ') + "xc  under processing    XC  finished");
     EXPECT_EQ(scr.row(18), "");
-    EXPECT_EQ(scr.row(19), "Processing: R11       =  0.00E+00  0.00E+00      0.00E+00  0.00E+00  100.00");
+    EXPECT_EQ(scr.row(19),
+              "Processing: R11       =  0.00E+00  0.00E+00      0.00E+00  0.00E+00  100.00");
     EXPECT_EQ(scr.row(20), rep(12, ' ') + bracket(6) + "  " + bracket(19) + "  " + bracket(0) +
                                "  " + bracket(16) + "  " + bracket(4));
     // The name stands over its bracket, columns 13 to 20.
     EXPECT_EQ(scr.row(19).substr(12, 8), "R11     ");
-    EXPECT_EQ(scr.row(21), rep(12, ' ') + "  name          geometry       cover   cover geometry   anisotropy");
+    EXPECT_EQ(scr.row(21),
+              rep(12, ' ') + "  name          geometry       cover   cover geometry   anisotropy");
     EXPECT_EQ(scr.row(22), rep(80, '\xDC'));
     EXPECT_EQ(scr.row(23), "");
     // The ticker's second place, then the text after the map below it.
@@ -321,10 +324,22 @@ TEST(KeloProgress, MarksByPassAndEvent) {
     char mark;
   };
   const std::vector<Case> cases = {
-      {2, {1, 3}, 2, 'X'}, {2, {2, 3}, 2, 'C'}, {2, {3}, 2, '.'}, {2, {1, 2, 3}, 2, 'C'},
-      {2, {2, 1}, 2, 'x'}, {2, {5}, 2, 'x'},    {1, {1}, 1, 'x'}, {1, {2}, 1, 'x'},
-      {1, {3}, 1, 'X'},    {3, {1}, 3, 'x'},    {3, {2}, 3, 'X'}, {3, {3}, 3, 'X'},
-      {3, {2, 1}, 3, 'x'}, {0, {}, 1, '.'},     {7, {3}, 1, 'X'}, {-1, {1}, 1, 'x'},
+      {2, {1, 3}, 2, 'X'},
+      {2, {2, 3}, 2, 'C'},
+      {2, {3}, 2, '.'},
+      {2, {1, 2, 3}, 2, 'C'},
+      {2, {2, 1}, 2, 'x'},
+      {2, {5}, 2, 'x'},
+      {1, {1}, 1, 'x'},
+      {1, {2}, 1, 'x'},
+      {1, {3}, 1, 'X'},
+      {3, {1}, 3, 'x'},
+      {3, {2}, 3, 'X'},
+      {3, {3}, 3, 'X'},
+      {3, {2, 1}, 3, 'x'},
+      {0, {}, 1, '.'},
+      {7, {3}, 1, 'X'},
+      {-1, {1}, 1, 'x'},
       // A failed step leaves nothing made: the full stop, whatever came
       // before in the pass.
       {1, {1, kFailed}, 1, '.'},
@@ -538,8 +553,8 @@ std::string run_in_tmux(const std::filesystem::path& dir, int columns, int rows)
   const std::string sock = "kelo-progress-" + std::to_string(::getpid());
   const std::string tmux = "tmux -u -L " + sock + " -f " + (dir / "tmux.conf").string();
   spit(dir / "tmux.conf", "set -g remain-on-exit on\nset -g history-limit 20000\n");
-  const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" PROGRAM_FILE
-                          "' < keyboard.txt";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" PROGRAM_FILE "' < keyboard.txt";
   std::system((tmux + " new-session -d -s kelo -x " + std::to_string(columns) + " -y " +
                std::to_string(rows) + " \"" + cmd + "\" >/dev/null 2>&1")
                   .c_str());
@@ -600,8 +615,9 @@ TEST(KeloProgress, WholeRunInATerminal) {
       EXPECT_EQ(lines[r + 6], rep(17, ' ') + "xc  under processing    XC  finished");
       EXPECT_EQ(lines[r + 8].rfind("Processing: >1.0", 0), 0u) << lines[r + 8];
       EXPECT_EQ(processing, std::vector<std::size_t>{r + 8});
-      EXPECT_EQ(lines[r + 10], rep(12, ' ') +
-                                   "  name          geometry       cover   cover geometry   anisotropy");
+      EXPECT_EQ(
+          lines[r + 10],
+          rep(12, ' ') + "  name          geometry       cover   cover geometry   anisotropy");
       EXPECT_EQ(pass2, std::vector<std::size_t>{r + 2});
     } else {
       // No map: one plain line per pass and request, then the rows as the
@@ -620,8 +636,8 @@ TEST(KeloProgress, WholeRunInATerminal) {
   // Into a file: not one escape byte.
   std::filesystem::remove(tmp.path / "JOB.XSL");
   std::filesystem::remove(tmp.path / "JOB.PRN");
-  const std::string cmd = "cd '" + tmp.path.string() + "' && '" PROGRAM_FILE
-                          "' < keyboard.txt > console.txt 2>&1";
+  const std::string cmd =
+      "cd '" + tmp.path.string() + "' && '" PROGRAM_FILE "' < keyboard.txt > console.txt 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 3);
   const std::string log = slurp(tmp.path / "console.txt");
   EXPECT_NE(log.find(" Pass 3: responses  .......... ....XXXXX. XX.."), std::string::npos);

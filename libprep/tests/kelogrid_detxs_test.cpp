@@ -351,9 +351,7 @@ struct KelogridLevels : ::testing::Test {
     kelo::GRPFLUX(t.sd, t.ug);
     t.request(1, "AU197G", 7925, 102, {0.01f, 0.1f}, "AL", {0.1f, 0.5f}, r_au, r_al);
   }
-  int detxs(int pass, int req) {
-    return kelo::DETXS(t.job, pass, req).value();
-  }
+  int detxs(int pass, int req) { return kelo::DETXS(t.job, pass, req).value(); }
   // Self-shielded value of a cross section at size s, formed independently.
   static double shielded(double sig, double s) {
     const double x = sig * s;

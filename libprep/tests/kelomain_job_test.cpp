@@ -26,8 +26,8 @@
 #include "libprep/sanddata.h"
 #include "libprep/tests/kelomain_support.h"
 #include "testsupport/golden.h"
-#include "testsupport/xsl_text.h"
 #include "testsupport/sand_grid64.h"
+#include "testsupport/xsl_text.h"
 
 namespace {
 
@@ -95,7 +95,8 @@ std::vector<Block> blocks_of(const std::string& lib) {
     blk.head = common::xsl::decode_blkhead(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(lib.data() + at(r)), 46));
     const int m = blk.head.ithr <= ng ? ng - blk.head.ithr + 1 : 0;
-    for (int k = 0; k < m; ++k) blk.xs.push_back(f32(lib, at(r + 1) + 4 * static_cast<std::size_t>(k)));
+    for (int k = 0; k < m; ++k)
+      blk.xs.push_back(f32(lib, at(r + 1) + 4 * static_cast<std::size_t>(k)));
     if (blk.head.icov != 0) {
       for (int i = 0; i < m; ++i)
         for (int k = 0; k < m; ++k)
@@ -237,16 +238,16 @@ TEST(KeloCovariancePath, WritesTheCovarianceEntryAndHandsOnTheCrossCovarianceBlo
   EXPECT_EQ(i32(lib, 3 * 54 + 4), 11);
 
   const std::string prn = c.job.file("JOB.PRN");
-  EXPECT_EQ(check_blocks(" " + std::string(38, '=') +
-                             " PROCESSING OF THE COVARIANCE FILE OF THE LIBRARY " +
-                             std::string(39, '=') +
-                             "\n...\n EVALUATED CROSS SECTION OF THE DETECTOR:  FE56P     =  "
-                             "0.000E+00  0.000E+00      0.000E+00  0.000E+00  100.0\n...\n\n\n"
-                             " CROSS-COVARIANCE MATRIX CALCULATION FOLLOWS FOR:\n\n FE56P     = "
-                             "0.000E+00 0.000E+00     0.000E+00 0.000E+00  100.00   AND\n AL27P  "
-                             "   = 0.000E+00 0.000E+00     0.000E+00 0.000E+00  100.00\n",
-                         prn),
-            "");
+  EXPECT_EQ(
+      check_blocks(" " + std::string(38, '=') +
+                       " PROCESSING OF THE COVARIANCE FILE OF THE LIBRARY " + std::string(39, '=') +
+                       "\n...\n EVALUATED CROSS SECTION OF THE DETECTOR:  FE56P     =  "
+                       "0.000E+00  0.000E+00      0.000E+00  0.000E+00  100.0\n...\n\n\n"
+                       " CROSS-COVARIANCE MATRIX CALCULATION FOLLOWS FOR:\n\n FE56P     = "
+                       "0.000E+00 0.000E+00     0.000E+00 0.000E+00  100.00   AND\n AL27P  "
+                       "   = 0.000E+00 0.000E+00     0.000E+00 0.000E+00  100.00\n",
+                   prn),
+      "");
   // Only AL27P lacks MF=33: code 32 once.
   EXPECT_EQ(c.job.rc, 3);
 }
@@ -265,7 +266,8 @@ TEST(KeloCovariancePath, AFailedReferredSectionLeavesTheRequestWithoutEntry) {
 TEST(KeloCovariancePath, WithoutTheReaderARequestWithCovarianceDataGetsItsPlainEntry) {
   JobRun job;
   job.put("MASTER.DAT", master_from_text(kCovMaster));
-  job.put("JOB.DAT", deck("PLAIN ENTRIES", 1, {"FE56P 1.0E-10"}, {1.0e-10, 1.0e-6, 1.0, 19.8, 20.0}));
+  job.put("JOB.DAT",
+          deck("PLAIN ENTRIES", 1, {"FE56P 1.0E-10"}, {1.0e-10, 1.0e-6, 1.0, 19.8, 20.0}));
   EXPECT_EQ(job.run("MASTER\nJOB\nD\nN\n\n", absent), 0) << job.screen;
   const auto blocks = blocks_of(job.file("JOB.XSL"));
   ASSERT_EQ(blocks.size(), 1u);
@@ -390,8 +392,9 @@ Section mf3(const std::vector<std::string>& lines, int mat, int mt) {
     for (int i = 0; i < np; ++i) {
       const std::string& d = lines[r + 3 + static_cast<std::size_t>(i / 3)];
       const int j = 641 - np + i + 1;  // point number, from 1
-      if (j <= 640) s.sigma[static_cast<std::size_t>(j - 1)] =
-          endf_number(d.substr(static_cast<std::size_t>(22 * (i % 3) + 11), 11));
+      if (j <= 640)
+        s.sigma[static_cast<std::size_t>(j - 1)] =
+            endf_number(d.substr(static_cast<std::size_t>(22 * (i % 3) + 11), 11));
     }
     break;
   }
@@ -442,18 +445,33 @@ class KeloRealData : public ::testing::Test {
   // directory file is built there) with the Cf-252 spectrum typed in.
   void run_on(JobRun& job, const std::string& tape, const kelo::CovarianceFactory& make = {}) {
     fs::create_symlink(kMaster / tape, job.dir / "DOSIM640.DAT");
-    job.put("JOB.DAT", deck("DOSIMETRY REACTIONS ON DOSIM640", static_cast<int>(kCounted), kRequests,
-                            kBounds, false));
+    job.put("JOB.DAT", deck("DOSIMETRY REACTIONS ON DOSIM640", static_cast<int>(kCounted),
+                            kRequests, kBounds, false));
     job.run("DOSIM640\nJOB\nD\nN\n\n" + (kSpectra / "CF252SF.WSP").string() + "\n", make);
   }
 
-  static inline const std::vector<std::string> kRequests = {
-      "AU197G 1.0", "AU197G =0.0025 1.0", "AU197G =0.005 AL 0.1 1.0", "AU197G =0.0025 CD 0.1 1.0",
-      "AL27P 1.0", "AL27A 1.0", "FE56P 1.0", "CU63G 1.0", "CU63A 1.0", "CU632 1.0", "NB932 1.0",
-      "MN55G 1.0", "SC45G 1.0", "U235F 1.0", "U238F 1.0", "U238G 1.0", "NP237F 1.0", "<0.5", ">1.0"};
+  static inline const std::vector<std::string> kRequests = {"AU197G 1.0",
+                                                            "AU197G =0.0025 1.0",
+                                                            "AU197G =0.005 AL 0.1 1.0",
+                                                            "AU197G =0.0025 CD 0.1 1.0",
+                                                            "AL27P 1.0",
+                                                            "AL27A 1.0",
+                                                            "FE56P 1.0",
+                                                            "CU63G 1.0",
+                                                            "CU63A 1.0",
+                                                            "CU632 1.0",
+                                                            "NB932 1.0",
+                                                            "MN55G 1.0",
+                                                            "SC45G 1.0",
+                                                            "U235F 1.0",
+                                                            "U238F 1.0",
+                                                            "U238G 1.0",
+                                                            "NP237F 1.0",
+                                                            "<0.5",
+                                                            ">1.0"};
   static constexpr std::size_t kCounted = 17;
   static inline const std::vector<double> kBounds = {
-      1.0e-10, 1.0e-8, 1.0e-7, 5.0e-7, 1.0e-6, 1.0e-5, 1.0e-4, 1.0e-3, 1.0e-2, 0.1, 0.5, 1.0,
+      1.0e-10, 1.0e-8, 1.0e-7, 5.0e-7, 1.0e-6, 1.0e-5, 1.0e-4, 1.0e-3, 1.0e-2, 0.1,  0.5, 1.0,
       2.0,     3.0,    4.0,    5.0,    6.0,    8.0,    10.0,   12.0,   14.0,   17.0, 20.0};
 };
 
@@ -486,9 +504,9 @@ TEST_F(KeloRealData, LibraryAgreesWithAnIndependentCollapseOfTheTape) {
   const auto blocks = blocks_of(lib);
   // Every request but the CD-covered one; pass 2 first, then the
   // pseudo-detectors.
-  const std::vector<std::string> names = {"AU197G", "AU197G", "AU197G", "AL27P", "AL27A", "FE56P",
-                                          "CU63G",  "CU63A",  "CU632",  "NB932", "MN55G", "SC45G",
-                                          "U235F",  "U238F",  "U238G",  "NP237F", "<0.5", ">1.0"};
+  const std::vector<std::string> names = {"AU197G", "AU197G", "AU197G", "AL27P",  "AL27A", "FE56P",
+                                          "CU63G",  "CU63A",  "CU632",  "NB932",  "MN55G", "SC45G",
+                                          "U235F",  "U238F",  "U238G",  "NP237F", "<0.5",  ">1.0"};
   ASSERT_EQ(blocks.size(), names.size());
   for (std::size_t b = 0; b < names.size(); ++b) {
     EXPECT_EQ(blocks[b].head.name, common::pad(names[b], 8)) << "block " << b + 1;
@@ -519,8 +537,8 @@ TEST_F(KeloRealData, LibraryAgreesWithAnIndependentCollapseOfTheTape) {
   const struct {
     std::size_t block;
     int mat, mt;
-  } bare[] = {{0, 7925, 102}, {3, 1325, 103}, {4, 1325, 107}, {5, 2631, 103}, {6, 2925, 102},
-              {7, 2925, 107}, {8, 2925, 16},  {9, 4125, 16},  {10, 2525, 102}, {11, 2125, 102},
+  } bare[] = {{0, 7925, 102}, {3, 1325, 103}, {4, 1325, 107},  {5, 2631, 103},  {6, 2925, 102},
+              {7, 2925, 107}, {8, 2925, 16},  {9, 4125, 16},   {10, 2525, 102}, {11, 2125, 102},
               {12, 9228, 18}, {13, 9237, 18}, {14, 9237, 102}, {15, 9346, 18}};
   for (const auto& r : bare) {
     const Section s = mf3(tape, r.mat, r.mt);

@@ -13,9 +13,9 @@
 #include "common/io/io.h"
 #include "common/scratch_records.h"
 #include "common/xsl.h"
-#include "libprep/kelodims.h"
 #include "libprep/entries.h"
 #include "libprep/kelo.h"
+#include "libprep/kelodims.h"
 #include "libprep/sc1_cache.h"
 #include "libprep/tests/kelomain_support.h"
 #include "testsupport/golden.h"
@@ -129,17 +129,17 @@ class PlanFixture : public ::testing::Test {
 const std::vector<Req> kList = {
     /* 1 */ {"AU197G", 7925, 102, {1e-4f, 0.0017f}, "CD", {0.005f, 0.1f}},
     /* 2 */ {"AU197G", 7925, 102, {1e-4f, 0.0017f}, "CD", {0.005f, 0.1f}},  // twin of 1
-    /* 3 */ {"IN115N", 4925, 51, {0, 0}, "CD", {0.005f, 0.1f}},  // the cover of 1
+    /* 3 */ {"IN115N", 4925, 51, {0, 0}, "CD", {0.005f, 0.1f}},             // the cover of 1
     /* 4 */ {"AU197G", 7925, 102, {0, 0}, "", {0, 0}},
     /* 5 */ {"AU197G", 7925, 102, {0, 0}, "AL", {0, 0}},  // a cover of thickness 0
     /* 6 */ {"<0.5", -1, -1, {0, 0}, "", {0, 0}},
-    /* 7 */ {"<0.5", -1, -1, {0, 0}, "", {0, 0}},  // twin of 6
+    /* 7 */ {"<0.5", -1, -1, {0, 0}, "", {0, 0}},           // twin of 6
     /* 8 */ {"B10-HE", 525, 207, {0, 0}, "", {0, 0}, 300},  // MT above 200, with MF=33
     /* 9 */ {"FE56P", 2631, 103, {0, 0}, "", {0, 0}, 200},  // with MF=33
-    /* 10 */ {"XX55G", 0, 102, {0, 0}, "", {0, 0}},  // an unresolved name
+    /* 10 */ {"XX55G", 0, 102, {0, 0}, "", {0, 0}},         // an unresolved name
     /* 11 */ {"AU197G", 7925, 102, {2e-4f, 0.0034f}, "CD", {0.006f, 0.12f}, -1, 31},  // taken out
     /* 12 */ {"IN115N", 4925, 51, {0, 0}, "CD", {0.006f, 0.12f}},  // the cover of 11
-    /* 13 */ {"B10-X", 525, -1, {0, 0}, "", {0, 0}},  // an unknown gas suffix
+    /* 13 */ {"B10-X", 525, -1, {0, 0}, "", {0, 0}},               // an unknown gas suffix
 };
 
 TEST_F(PlanFixture, EveryPassSchedulesItsRequestsOnce) {
@@ -150,17 +150,35 @@ TEST_F(PlanFixture, EveryPassSchedulesItsRequestsOnce) {
   };
   const Case cases[] = {
       // Pass 1: each distinct cover of a non-zero thickness once.
-      {1, 1, true, false},  {1, 2, false, false}, {1, 3, false, false}, {1, 4, false, false},
-      {1, 5, false, false}, {1, 6, false, false}, {1, 11, false, false},
+      {1, 1, true, false},
+      {1, 2, false, false},
+      {1, 3, false, false},
+      {1, 4, false, false},
+      {1, 5, false, false},
+      {1, 6, false, false},
+      {1, 11, false, false},
       {1, 12, true, false},  // request 11 is out of the work: it makes no cover
       // Pass 2: MT 0 to 200, twins once; the request taken out is still named
       // (so that its lacking section is reported) but gets no entry.
-      {2, 1, true, true},   {2, 2, false, false}, {2, 3, true, true},   {2, 4, true, true},
-      {2, 5, true, true},   {2, 6, false, false}, {2, 8, false, false}, {2, 9, true, true},
-      {2, 10, true, true},  {2, 11, true, false}, {2, 13, false, false},
+      {2, 1, true, true},
+      {2, 2, false, false},
+      {2, 3, true, true},
+      {2, 4, true, true},
+      {2, 5, true, true},
+      {2, 6, false, false},
+      {2, 8, false, false},
+      {2, 9, true, true},
+      {2, 10, true, true},
+      {2, 11, true, false},
+      {2, 13, false, false},
       // Pass 3: the rest; of two twins the first.
-      {3, 1, false, false}, {3, 6, true, true},   {3, 7, false, false}, {3, 8, true, true},
-      {3, 9, false, false}, {3, 10, false, false}, {3, 13, true, true},
+      {3, 1, false, false},
+      {3, 6, true, true},
+      {3, 7, false, false},
+      {3, 8, true, true},
+      {3, 9, false, false},
+      {3, 10, false, false},
+      {3, 13, true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plan(c.pass, c.k), std::make_pair(c.xs, c.cov))
@@ -245,7 +263,8 @@ TEST_F(PlanFixture, EntryFindComparesKeysExactly) {
       {10, true, 0, "the cover symbol as it stands"},
       {11, true, 0, "the anisotropy"},
       {12, true, 0, "another MT"},
-      {13, false, 5, "a pseudo-detector's block is matched by name, whatever the request's numbers"},
+      {13, false, 5,
+       "a pseudo-detector's block is matched by name, whatever the request's numbers"},
   };
   for (const Case& c : cases) {
     bool fresh = false;
@@ -261,18 +280,36 @@ TEST_F(PlanFixture, AnEmptyLibraryListsItsHeadAndAnEmptyTable) {
   units.close(kelo::kUnitList);
   const std::string E = " " + std::string(127, '=');
   const std::vector<std::string> want = {
-      " ", "", E, " THE CONTENTS OF THE USER'S CROSS SECTION LIBRARY IN  4 GROUPS", E, "", "",
-      " DESCRIPTION: \"PLAN TESTS" + std::string(70, ' ') + "\"", "", "",
-      " ENERGY GRID (UNIT = MeV):", "",
-      "   1:   1.000E-10 1.000E-06 1.000E+00 1.980E+01 2.000E+01", "", "",
+      " ",
+      "",
+      E,
+      " THE CONTENTS OF THE USER'S CROSS SECTION LIBRARY IN  4 GROUPS",
+      E,
+      "",
+      "",
+      " DESCRIPTION: \"PLAN TESTS" + std::string(70, ' ') + "\"",
+      "",
+      "",
+      " ENERGY GRID (UNIT = MeV):",
+      "",
+      "   1:   1.000E-10 1.000E-06 1.000E+00 1.980E+01 2.000E+01",
+      "",
+      "",
       " NUMBER OF CROSS SECTION DATA BLOCKS:      0",
       " NUMBER OF DATA RECORDS IN THE LIBRARY:    4",
-      " RECORD LENGTH (BYTES):                   54", "", "", E,
+      " RECORD LENGTH (BYTES):                   54",
+      "",
+      "",
+      E,
       "  BLOCK --------------- DETECTOR --------------- -------- COVER --------- ANISO- FIRST "
       "COV. DATA",
       "   No   NAME      MAT  MT  ----- GEOMETRY ------ NAME ----- GEOMETRY ---- TROPY  GROUP "
       "AVAILABLE",
-      E, "", "", E, ""};
+      E,
+      "",
+      "",
+      E,
+      ""};
   std::string all;
   for (const auto& l : want) all += l + "\r\n";
   EXPECT_EQ(golden::first_difference(all, slurp(dir / "JOB.PRN")), "");

@@ -66,12 +66,12 @@ inline std::string master_from_text(const std::string& text) {
       close_file();
       if (mat != 0) lines.push_back(endf_line("", 0, 0, 0, 0));
       ls >> mat >> za >> awr;
-      lines.push_back(endf_line(endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) +
-                                    endf_int(0) + endf_int(0),
-                                mat, 1, 451, 1));
-      lines.push_back(endf_line(endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) +
-                                    endf_int(0) + endf_int(6),
-                                mat, 1, 451, 2));
+      lines.push_back(endf_line(
+          endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) + endf_int(0) + endf_int(0),
+          mat, 1, 451, 1));
+      lines.push_back(endf_line(
+          endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) + endf_int(0) + endf_int(6), mat,
+          1, 451, 2));
       lines.push_back(endf_line("", mat, 1, 0, 99999));
       lastmf = 1;
     } else if (key == "MF3" || key == "MF33") {
@@ -96,12 +96,12 @@ inline std::string master_from_text(const std::string& text) {
           v.assign(static_cast<std::size_t>(np), std::stod(w));
         }
         if (static_cast<int>(v.size()) != np) throw std::runtime_error("MF3 count: " + raw);
-        lines.push_back(endf_line(endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) +
-                                      endf_int(0) + endf_int(0),
-                                  mat, 3, mt, ns++));
-        lines.push_back(endf_line(endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) +
-                                      endf_int(1) + endf_int(np),
-                                  mat, 3, mt, ns++));
+        lines.push_back(endf_line(
+            endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) + endf_int(0) + endf_int(0),
+            mat, 3, mt, ns++));
+        lines.push_back(endf_line(
+            endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) + endf_int(1) + endf_int(np),
+            mat, 3, mt, ns++));
         lines.push_back(endf_line(endf_int(np) + endf_int(1), mat, 3, mt, ns++));
         std::string d;
         for (int i = 0; i < np; ++i) {
@@ -115,17 +115,17 @@ inline std::string master_from_text(const std::string& text) {
       } else {
         // Head (NL = 1), subsection (MAT1 = MT1 = 0, NC = 0, NI = 1), one
         // LB=5 list with LS = 1: two energies and one value.
-        lines.push_back(endf_line(endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) +
-                                      endf_int(0) + endf_int(1),
-                                  mat, 33, mt, ns++));
-        lines.push_back(endf_line(endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) +
-                                      endf_int(0) + endf_int(1),
-                                  mat, 33, mt, ns++));
-        lines.push_back(endf_line(endf_real(0) + endf_real(0) + endf_int(1) + endf_int(5) +
-                                      endf_int(3) + endf_int(2),
-                                  mat, 33, mt, ns++));
-        lines.push_back(endf_line(endf_real(1.0e-5) + endf_real(2.0e7) + endf_real(0.01), mat, 33,
-                                  mt, ns++));
+        lines.push_back(endf_line(
+            endf_real(za) + endf_real(awr) + endf_int(0) + endf_int(0) + endf_int(0) + endf_int(1),
+            mat, 33, mt, ns++));
+        lines.push_back(endf_line(
+            endf_real(0) + endf_real(0) + endf_int(0) + endf_int(0) + endf_int(0) + endf_int(1),
+            mat, 33, mt, ns++));
+        lines.push_back(endf_line(
+            endf_real(0) + endf_real(0) + endf_int(1) + endf_int(5) + endf_int(3) + endf_int(2),
+            mat, 33, mt, ns++));
+        lines.push_back(
+            endf_line(endf_real(1.0e-5) + endf_real(2.0e7) + endf_real(0.01), mat, 33, mt, ns++));
       }
       lines.push_back(endf_line("", mat, mf, 0, 99999));
     } else {
@@ -158,8 +158,7 @@ inline float f32(const std::string& b, std::size_t at) {
 // Compares two libraries record by record: the texts, integers and block
 // structure exactly, every real within rel (relative; absolute below 1e-30).
 // Returns what differs first, empty when they agree.
-inline std::string compare_libraries(const std::string& want, const std::string& got,
-                                     double rel) {
+inline std::string compare_libraries(const std::string& want, const std::string& got, double rel) {
   auto close = [rel](float a, float b) {
     const double d = std::fabs(static_cast<double>(a) - static_cast<double>(b));
     return d <= 1e-30 || d <= rel * std::fabs(static_cast<double>(a));
@@ -287,7 +286,8 @@ inline std::string check_blocks(const std::string& expectation, const std::strin
       std::string msg = "block " + std::to_string(b + 1) + " not found after record " +
                         std::to_string(from) + "; its line " + std::to_string(best + 1) + ": \"" +
                         blk[best] + "\"";
-      if (best > 0 && at + best < have.size()) msg += "\n  listing has: \"" + have[at + best] + "\"";
+      if (best > 0 && at + best < have.size())
+        msg += "\n  listing has: \"" + have[at + best] + "\"";
       return msg;
     }
   }

@@ -180,8 +180,7 @@ double chi2_line(const std::string& lpt, const std::string& label) {
 fs::path program_of(const std::string& cmd) {
   static const std::regex prog(R"(\$B/([A-Za-z/]*[A-Z]))");
   std::string rel;
-  for (std::sregex_iterator it(cmd.begin(), cmd.end(), prog), end; it != end; ++it)
-    rel = (*it)[1];
+  for (std::sregex_iterator it(cmd.begin(), cmd.end(), prog), end; it != end; ++it) rel = (*it)[1];
   return rel;
 }
 
@@ -255,8 +254,8 @@ TEST_P(DocumentedDeck, RunsAsDocumented) {
   const auto deck_at = std::find_if(blocks.begin(), blocks.end(),
                                     [&](const Block& b) { return b.info == "deck " + job.deck; });
   ASSERT_NE(deck_at, blocks.end()) << job.deck << " is not in " << kDoc;
-  const auto sh_at = std::find_if(deck_at + 1, blocks.end(),
-                                  [](const Block& b) { return b.info == "sh"; });
+  const auto sh_at =
+      std::find_if(deck_at + 1, blocks.end(), [](const Block& b) { return b.info == "sh"; });
   ASSERT_NE(sh_at, blocks.end()) << "no commands after " << job.deck;
 
   const fs::path dir = testsupport::fresh_dir("decks_doc");

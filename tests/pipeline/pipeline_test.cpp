@@ -35,9 +35,9 @@
 #include "testsupport/bounded_memory.h"
 #include "testsupport/golden.h"
 #include "utils/libcards/libcards.h"
+#include "utils/plotin/plotin.h"
 #include "utils/resptab/resptab.h"
 #include "utils/scrlist/scrlist.h"
-#include "utils/plotin/plotin.h"
 
 namespace {
 
@@ -136,8 +136,8 @@ struct StepResult {
   std::vector<std::string> changed;  // files it does not own, changed or removed
   std::vector<std::string> stray;    // new files it does not own
   std::vector<std::string> missing;  // its outputs that are not there afterwards
-  long writes_seen = 0;               // writes counted by an armed write failure
-  bool write_failed = false;          // the armed write failure was raised
+  long writes_seen = 0;              // writes counted by an armed write failure
+  bool write_failed = false;         // the armed write failure was raised
 };
 
 StepResult run_step(const fs::path& dir, const Step& s,
@@ -937,9 +937,8 @@ TEST(FullDisk, EveryProgramEndsWithTheFailureLine) {
     How how;
     std::vector<std::string> removed;  // outputs of the earlier run taken away first
   };
-  const std::vector<std::string> kelo_files = {"EXAMPLE.XSL", "EXAMPLE.PRN", "EXMASTER.DIR",
-                                               "KELO.SC1",    "KELO.SC2",    "KELO.SC3",
-                                               "KELO.SC4"};
+  const std::vector<std::string> kelo_files = {
+      "EXAMPLE.XSL", "EXAMPLE.PRN", "EXMASTER.DIR", "KELO.SC1", "KELO.SC2", "KELO.SC3", "KELO.SC4"};
   const std::string kelo_keys = "EXMASTER\nEXAMPLE\nD\nY\n\n";
   const std::string fluxad_keys = "EXAMPLE\nD\nY\n\n1\nY\n";
   const std::vector<std::string> fluxad_files = {"EXAMPLE.OUT", "EXAMPLE.LPT"};
@@ -949,15 +948,27 @@ TEST(FullDisk, EveryProgramEndsWithTheFailureLine) {
       {"KELO", kelo_run, kelo_keys, "EXAMPLE.PRN", How::FirstRecord, kelo_files},
       {"KELO", kelo_run, kelo_keys, "EXAMPLE.PRN", How::Close, kelo_files},
       {"KELO", kelo_run, kelo_keys, "EXAMPLE.XSL", How::Close, kelo_files},
-      {"FLUXAD", fluxad::run, "EXAMPLE\nY\nD\nY\n\n1\nY\n", "EXAMPLE.OUT", How::DevFull,
+      {"FLUXAD",
+       fluxad::run,
+       "EXAMPLE\nY\nD\nY\n\n1\nY\n",
+       "EXAMPLE.OUT",
+       How::DevFull,
        {"EXAMPLE.LPT"}},
-      {"FLUXAD", fluxad::run, "EXAMPLE\nD\nY\nY\n\n1\nY\n", "EXAMPLE.LPT", How::DevFull,
+      {"FLUXAD",
+       fluxad::run,
+       "EXAMPLE\nD\nY\nY\n\n1\nY\n",
+       "EXAMPLE.LPT",
+       How::DevFull,
        {"EXAMPLE.OUT"}},
       {"FLUXAD", fluxad::run, fluxad_keys, "EXAMPLE.OUT", How::Close, fluxad_files},
       {"FLUXAD", fluxad::run, fluxad_keys, "EXAMPLE.LPT", How::Close, fluxad_files},
       {"RESPTAB", resptab::run, "EXAMPLE\nD\nY\n", "EXAMPLE.RSP", How::DevFull, none},
       {"RESPTAB", resptab::run, "EXAMPLE\nD\n", "EXAMPLE.RSP", How::Close, {"EXAMPLE.RSP"}},
-      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", How::FirstRecord,
+      {"LIBCARDS",
+       libcards::run,
+       "EXAMPLE\n0\n-1\n",
+       "EXAMPLE.XSX",
+       How::FirstRecord,
        {"EXAMPLE.XSX"}},
       {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", How::Close, none},
       {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.NDF", How::FirstRecord, none},
@@ -1030,16 +1041,15 @@ TEST(EndlessInput, EveryReaderEndsInBoundedMemory) {
   struct Case {
     const char* program;
     std::function<int(const io::System&)> run;
-    std::string keyboard;              // "" : the keyboard is /dev/zero
-    std::string input;                 // made a link to `device`
+    std::string keyboard;  // "" : the keyboard is /dev/zero
+    std::string input;     // made a link to `device`
     const char* device;
     std::vector<std::string> removed;  // outputs of the earlier run taken away first
     int rc;
     std::string last_line;  // the end of the screen's last line
   };
-  const std::vector<std::string> kelo_files = {"EXAMPLE.XSL", "EXAMPLE.PRN", "EXMASTER.DIR",
-                                               "KELO.SC1",    "KELO.SC2",    "KELO.SC3",
-                                               "KELO.SC4"};
+  const std::vector<std::string> kelo_files = {
+      "EXAMPLE.XSL", "EXAMPLE.PRN", "EXMASTER.DIR", "KELO.SC1", "KELO.SC2", "KELO.SC3", "KELO.SC4"};
   std::vector<std::string> kelo_but_dir(kelo_files);
   kelo_but_dir.erase(std::find(kelo_but_dir.begin(), kelo_but_dir.end(), "EXMASTER.DIR"));
   const std::string kelo_keys = "EXMASTER\nEXAMPLE\nD\nY\n\n";
@@ -1054,17 +1064,47 @@ TEST(EndlessInput, EveryReaderEndsInBoundedMemory) {
       {"FLUXAD", fluxad::run, fluxad_keys, "EXAMPLE.DAT", "/dev/zero", fluxad_files, 1,
        "FILE EXAMPLE.DAT: " + too_long},
       {"FLUXAD", fluxad::run, "", "", "", fluxad_files, 1, keyboard_too_long},
-      {"RESPTAB", resptab::run, "EXAMPLE\nD\nY\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
+      {"RESPTAB",
+       resptab::run,
+       "EXAMPLE\nD\nY\n",
+       "EXAMPLE.OUT",
+       "/dev/zero",
+       {},
+       1,
        "FILE EXAMPLE.OUT: " + too_long},
       {"RESPTAB", resptab::run, "", "", "", {}, 1, keyboard_too_long},
-      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/zero", {}, 1,
+      {"LIBCARDS",
+       libcards::run,
+       "EXAMPLE\n0\n-1\n",
+       "EXAMPLE.XSX",
+       "/dev/zero",
+       {},
+       1,
        "DOS OPEN ERROR, FILE=taskname.XSX"},
-      {"LIBCARDS", libcards::run, "EXAMPLE\n0\n-1\n", "EXAMPLE.XSX", "/dev/full", {}, 1,
+      {"LIBCARDS",
+       libcards::run,
+       "EXAMPLE\n0\n-1\n",
+       "EXAMPLE.XSX",
+       "/dev/full",
+       {},
+       1,
        "DOS OPEN ERROR, FILE=taskname.XSX"},
       {"LIBCARDS", libcards::run, "", "", "", {}, 1, keyboard_too_long},
-      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.OUT", "/dev/zero", {}, 1,
+      {"PLOTIN",
+       plotin::run,
+       "EXAMPLE\n",
+       "EXAMPLE.OUT",
+       "/dev/zero",
+       {},
+       1,
        "FILE EXAMPLE.OUT: " + too_long},
-      {"PLOTIN", plotin::run, "EXAMPLE\n", "EXAMPLE.DAT", "/dev/zero", {}, 1,
+      {"PLOTIN",
+       plotin::run,
+       "EXAMPLE\n",
+       "EXAMPLE.DAT",
+       "/dev/zero",
+       {},
+       1,
        "FILE EXAMPLE.DAT: " + too_long},
       {"PLOTIN", plotin::run, "", "", "", {}, 1, keyboard_too_long},
       {"SCRLIST", scrlist::run, "", "", "", {}, 1, keyboard_too_long},

@@ -22,7 +22,9 @@ constexpr std::string_view kMatzaName = "MATZA.DAT";
 
 // The symbol of a material that MATZA.DAT does not know.
 // (Written in two pieces: a question mark pair before "-" would read as a trigraph.)
-constexpr std::string_view kUnknownSymbol = "  ?-?" "?-  ? ";
+constexpr std::string_view kUnknownSymbol =
+    "  ?-?"
+    "?-  ? ";
 
 }  // namespace
 
@@ -136,8 +138,8 @@ void EndfWriter::MF1HEAD(std::int32_t MAT, std::int32_t MT, std::int32_t NP,
   const std::int32_t NC = SECTLINES(NP);
   const std::int32_t zero = 0;
   layout::write(ndf_, "(1P,2E11.4,4I11,I4,\" 1451    1\")", ZA, AWR, zero, zero, zero, zero, MAT);
-  layout::write(ndf_, "(1P,2E11.4,3I11,10X,\"6\",I4,\" 1451    2\")", 0.0f, 0.0f, zero, zero,
-                zero, MAT);
+  layout::write(ndf_, "(1P,2E11.4,3I11,10X,\"6\",I4,\" 1451    2\")", 0.0f, 0.0f, zero, zero, zero,
+                MAT);
   layout::write(ndf_, "(1P,2E11.4,2I11,9X,\"10\",I11,I4,\" 1451    3\")", 1.0f, 0.0f, zero, zero,
                 std::int32_t{3}, MAT);
   layout::write(ndf_, "(1P,2E11.4,2I11,10X,\"1\",10X,\"2\",I4,\" 1451    4\")", 0.0f, 0.0f, zero,
@@ -181,8 +183,8 @@ void EndfWriter::MF3HEAD(std::int32_t MAT, std::int32_t MT, std::int32_t NP, flo
   ++NS;
 }
 
-void EndfWriter::table(std::int32_t MAT, std::int32_t MT, std::span<const float> Y,
-                       std::int32_t NP, std::span<const float> E, std::int32_t& NS) {
+void EndfWriter::table(std::int32_t MAT, std::int32_t MT, std::span<const float> Y, std::int32_t NP,
+                       std::span<const float> E, std::int32_t& NS) {
   // The points (E(J), Y(J)), and (E(NP), 0.0) closing the last histogram
   // step at the upper boundary of the last group.
   const auto point = [&](std::int32_t j, float& e, float& y) {
@@ -228,9 +230,8 @@ void EndfWriter::SPECTAB(std::int32_t MT, std::span<float> Y, std::int32_t N,
   table(MT - 990, MT, Y.first(static_cast<std::size_t>(N)), NP, E, NS);
 }
 
-void EndfWriter::XSTAB(std::int32_t MAT, std::int32_t MT, std::span<const float> XS,
-                       std::int32_t N, std::span<const float> E, std::int32_t NP,
-                       std::int32_t& NS) {
+void EndfWriter::XSTAB(std::int32_t MAT, std::int32_t MT, std::span<const float> XS, std::int32_t N,
+                       std::span<const float> E, std::int32_t NP, std::int32_t& NS) {
   table(MAT, MT, XS.first(static_cast<std::size_t>(N)), NP, E, NS);
 }
 

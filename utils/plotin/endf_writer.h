@@ -30,7 +30,7 @@ namespace plotin {
 
 // One entry of REACTAB, the table of library blocks.
 struct ReacEntry {
-  std::int32_t MAT = 0;   // -2 for a cross-covariance block
+  std::int32_t MAT = 0;  // -2 for a cross-covariance block
   std::int32_t MT = 0;
   std::int32_t IREC = 0;  // the block's first record
   std::array<float, 2> DETSIZ{};

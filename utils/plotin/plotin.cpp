@@ -12,11 +12,11 @@
 #include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/sand_grid.h"
 #include "common/text.h"
 #include "common/xsl.h"
 #include "utils/plotin/endf_writer.h"
 #include "utils/plotin/plotin_dims.h"
-#include "common/sand_grid.h"
 
 namespace plotin {
 
@@ -71,8 +71,7 @@ class Job {
  private:
   // TASK(1..L) followed by the extension, as an 80-character name.
   std::string file(std::string_view ext) const {
-    return common::pad(TASK.substr(0, static_cast<std::size_t>(L)) + std::string(ext),
-                       kNameWidth);
+    return common::pad(TASK.substr(0, static_cast<std::size_t>(L)) + std::string(ext), kNameWidth);
   }
   // The existence test of an input with its console line.
   bool present(const std::string& name) {
@@ -82,9 +81,7 @@ class Job {
     }
     return true;
   }
-  void processing(const std::string& name) {
-    layout::write(con_, "(1X,A,A)", "PROCESSING ", name);
-  }
+  void processing(const std::string& name) { layout::write(con_, "(1X,A,A)", "PROCESSING ", name); }
   [[noreturn]] void stop(std::string_view text) {
     layout::write(con_, "(1X,A)", text);
     throw io::RunEnd{kFailureCode};
@@ -229,8 +226,10 @@ void Job::result_file() {
     }
     values(f, e, "THE GROUP BOUNDARIES");
     to_ev(f, e, "GROUP BOUNDARY");
-    check_lethargy(f, MT, y, e, MT == 991 ? "THE INPUT FLUX" : MT == 992 ? "THE NORM-D FLUX"
-                                                                          : "THE OUTPUT FLUX");
+    check_lethargy(f, MT, y, e,
+                   MT == 991   ? "THE INPUT FLUX"
+                   : MT == 992 ? "THE NORM-D FLUX"
+                               : "THE OUTPUT FLUX");
     writer().MF1HEAD(MAT, MT, NP, TASKBASE, {}, 0, 0, NS, ZA, AWR);
     writer().MF3HEAD(MAT, MT, NP, ZA, AWR, NS);
     writer().SPECTAB(MT, y, NG, e, NP, NS);
@@ -382,8 +381,8 @@ void Job::library() {
     lib.read_values(r.IREC + 1, h.ithr, std::span<float>(XS).first(static_cast<std::size_t>(NG)));
     for (std::int32_t g = h.ithr; g <= NG; ++g) {
       if (!std::isfinite(XS[static_cast<std::size_t>(g - 1)])) {
-        lib.unit().fail("BLOCK AT RECORD " + std::to_string(r.IREC) + ": THE CROSS SECTION OF GROUP " +
-                        std::to_string(g) + " IS NOT A NUMBER");
+        lib.unit().fail("BLOCK AT RECORD " + std::to_string(r.IREC) +
+                        ": THE CROSS SECTION OF GROUP " + std::to_string(g) + " IS NOT A NUMBER");
       }
     }
     if (K == 1 || r.MAT != at(K - 1).MAT) {

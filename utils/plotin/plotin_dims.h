@@ -29,12 +29,12 @@ inline constexpr int kBaseWidth = 8;
 inline constexpr int kFailureCode = 1;
 
 namespace unit {
-inline constexpr int kMatza = 1;     // MATZA.DAT (text, read once)
-inline constexpr int kLibrary = 4;   // taskname.XSL (direct access)
+inline constexpr int kMatza = 1;    // MATZA.DAT (text, read once)
+inline constexpr int kLibrary = 4;  // taskname.XSL (direct access)
 inline constexpr int kKeyboard = 5;
 inline constexpr int kConsole = 6;
-inline constexpr int kNdf = 7;       // taskname.NDF (text, written)
-inline constexpr int kInput = 8;     // taskname.OUT, .DAT or .WSP, one at a time
+inline constexpr int kNdf = 7;    // taskname.NDF (text, written)
+inline constexpr int kInput = 8;  // taskname.OUT, .DAT or .WSP, one at a time
 }  // namespace unit
 
 }  // namespace plotin

@@ -76,9 +76,9 @@ void LIBBLOCK(common::xsl::XslFile& lib, std::int32_t NG, std::int32_t& NREC, Li
         const auto jj = static_cast<std::size_t>(j - 1);
         const double c = xi * blk.XS[jj] * relcov[jj];
         if (!fits_32(c)) {
-          lib.unit().fail("BLOCK AT RECORD " + std::to_string(NREC) + ": THE COVARIANCE OF GROUPS " +
-                          std::to_string(i) + " AND " + std::to_string(j) +
-                          " IS BEYOND THE RANGE OF A 32-BIT REAL");
+          lib.unit().fail("BLOCK AT RECORD " + std::to_string(NREC) +
+                          ": THE COVARIANCE OF GROUPS " + std::to_string(i) + " AND " +
+                          std::to_string(j) + " IS BEYOND THE RANGE OF A 32-BIT REAL");
         }
         blk.COVXS(i, j) = static_cast<float>(c);
       }

@@ -95,8 +95,8 @@ void READSPEC(ResultReader& out, Spectrum& s, std::int32_t N) {
     const auto ii = static_cast<std::size_t>(i - 1);
     for (std::int32_t j = 1; j <= i; ++j) {
       const auto jj = static_cast<std::size_t>(j - 1);
-      const double b = static_cast<double>(s.B(j, i)) * s.PHI[jj] * s.PHI[ii] * W[jj] * W[ii] *
-                       1.0e-10;
+      const double b =
+          static_cast<double>(s.B(j, i)) * s.PHI[jj] * s.PHI[ii] * W[jj] * W[ii] * 1.0e-10;
       if (!fits_32(b)) {
         out.fail("THE COVARIANCE OF GROUPS " + std::to_string(j) + " AND " + std::to_string(i) +
                  " IS BEYOND THE RANGE OF A 32-BIT REAL");

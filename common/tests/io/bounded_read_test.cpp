@@ -35,10 +35,10 @@ TEST(BoundedRead, LongLinesKeepTheirStart) {
       {"a line of exactly the kept length, CR LF removed", a + "\r\nNEXT\r\n", {a, "NEXT"}},
       {"one byte more: the byte is dropped, the CR LF too", a + "B\r\nNEXT\n", {a, "NEXT"}},
       {"a CR as the first byte dropped", a + "\r\n", {a}},
-      {"a long line: its start kept, the rest read past", a + std::string(300000, 'B') + "\nNEXT",
+      {"a long line: its start kept, the rest read past",
+       a + std::string(300000, 'B') + "\nNEXT",
        {a, "NEXT"}},
-      {"a long last line without line end", std::string(200000, 'C'),
-       {std::string(kKept, 'C')}},
+      {"a long last line without line end", std::string(200000, 'C'), {std::string(kKept, 'C')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -61,9 +61,8 @@ TEST(BoundedRead, LongLinesKeepTheirStart) {
 // NUL bytes without a line end: a big file, and /dev/zero itself.
 TEST(BoundedRead, EndlessLinesFailInBoundedMemory) {
   std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> sources = {
-      {"3 MB of NUL bytes", [](const std::filesystem::path& p) {
-         spit(p, std::string(3u << 20, '\0'));
-       }}};
+      {"3 MB of NUL bytes",
+       [](const std::filesystem::path& p) { spit(p, std::string(3u << 20, '\0')); }}};
   if (std::filesystem::exists("/dev/zero")) {
     sources.emplace_back("/dev/zero", [](const std::filesystem::path& p) {
       std::filesystem::create_symlink("/dev/zero", p);
@@ -129,7 +128,8 @@ TEST(BoundedRead, Keyboard) {
   const int rc = with_bounded_memory([] {
     std::ifstream zero("/dev/zero", std::ios::binary);
     std::ostringstream screen;
-    io::System sys(zero, screen, [] { return io::DateTime{}; }, std::filesystem::temp_directory_path());
+    io::System sys(
+        zero, screen, [] { return io::DateTime{}; }, std::filesystem::temp_directory_path());
     io::Units units(sys);
     units.connect_keyboard(5);
     std::string line;

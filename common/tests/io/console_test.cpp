@@ -144,7 +144,9 @@ TEST(Guarded, ReturnCodes) {
       {"normal end", [] { return 0; }, 0, ""},
       {"run end", []() -> int { throw io::RunEnd{3}; }, 3, ""},
       {"input/output failure",
-       []() -> int { throw io::IoFailure("TEST.XSL", 4, "READ OF RECORD 12 BEYOND THE END OF THE FILE"); },
+       []() -> int {
+         throw io::IoFailure("TEST.XSL", 4, "READ OF RECORD 12 BEYOND THE END OF THE FILE");
+       },
        1, "I/O FAILURE ON UNIT 4, FILE TEST.XSL: READ OF RECORD 12 BEYOND THE END OF THE FILE\n"},
   };
   for (const Case& c : cases) {
@@ -175,10 +177,11 @@ TEST(Guarded, FailureAfterPromptAndOpenLine) {
   Machine m2;
   io::Units units2(m2.sys);
   units2.connect_screen(6);
-  EXPECT_EQ(io::guarded(m2.sys, [&]() -> int {
-              units2.text(6).record(" Return code 2", false);
-              throw io::RunEnd{2};
-            }),
+  EXPECT_EQ(io::guarded(m2.sys,
+                        [&]() -> int {
+                          units2.text(6).record(" Return code 2", false);
+                          throw io::RunEnd{2};
+                        }),
             2);
   EXPECT_EQ(m2.screen.str(), "Return code 2\n");
   units2.close(6);
@@ -206,8 +209,8 @@ TEST(ScreenForm, OnEachTerminalSize) {
     SCOPED_TRACE(c.name);
     std::istringstream keys;
     std::ostringstream screen;
-    const io::System sys(keys, screen, [] { return io::DateTime{}; }, ".", false,
-                         io::PrinterMode::File, c.term);
+    const io::System sys(
+        keys, screen, [] { return io::DateTime{}; }, ".", false, io::PrinterMode::File, c.term);
     io::Units units(sys);
     units.connect_screen(0);
     units.text(0).record(" BEFORE", false);
@@ -216,16 +219,16 @@ TEST(ScreenForm, OnEachTerminalSize) {
       EXPECT_EQ(form.open(), c.drawn);
       EXPECT_EQ(form.live(), c.drawn);
       form.put(2, 1, "FIRST");
-      form.put(3, 75, "0123456789");      // cut at column 80
-      form.put(4, 1, "A\x1B[2JB\tC\n");   // control bytes shown as blanks
+      form.put(3, 75, "0123456789");          // cut at column 80
+      form.put(4, 1, "A\x1B[2JB\tC\n");       // control bytes shown as blanks
       form.put(25, 1, std::string(80, '='));  // the whole last row
-      form.put(26, 1, "BELOW");           // outside the page: dropped
+      form.put(26, 1, "BELOW");               // outside the page: dropped
       form.put(5, 81, "RIGHT");
       form.put(0, 1, "ABOVE");
-      form.park(40, 100);                 // kept within the page
+      form.park(40, 100);  // kept within the page
       units.text(0).record(" AFTER", false);
       EXPECT_FALSE(form.live());
-      form.put(6, 1, "LATE");             // the page is down: nothing
+      form.put(6, 1, "LATE");  // the page is down: nothing
     }
     const std::string out = screen.str();
     testsupport::TerminalScreen scr(c.rows, c.columns, false);

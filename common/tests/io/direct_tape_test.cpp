@@ -44,8 +44,8 @@ TEST(Direct, ZeroFillAndExtension) {
     d.read(3, head);  // the first bytes of a record
     EXPECT_EQ(head, bytes_of("123"));
   }
-  EXPECT_EQ(slurp(m.file("TEST.XSL")), std::string("Z\0\0\0\0\0\0\0", 8) + std::string(8, '\0') +
-                                           "12345678");
+  EXPECT_EQ(slurp(m.file("TEST.XSL")),
+            std::string("Z\0\0\0\0\0\0\0", 8) + std::string(8, '\0') + "12345678");
 }
 
 TEST(Direct, ReopenOldAndStatuses) {
@@ -67,9 +67,11 @@ TEST(Direct, ReopenOldAndStatuses) {
       {12, "I/O FAILURE ON UNIT 4, FILE LIB.XSL: READ OF RECORD 12 BEYOND THE END OF THE FILE"},
       {0, "I/O FAILURE ON UNIT 4, FILE LIB.XSL: READ OF RECORD 0: NO SUCH RECORD NUMBER"},
   };
-  for (const Case& c : cases) EXPECT_EQ(failure_of([&] { units.direct(4).read(c.n, r); }), c.message);
-  EXPECT_EQ(failure_of([&] { units.direct(4).write(1, bytes_of("12345")); }),
-            "I/O FAILURE ON UNIT 4, FILE LIB.XSL: WRITE OF RECORD 1: LONGER THAN THE RECORD LENGTH 4");
+  for (const Case& c : cases)
+    EXPECT_EQ(failure_of([&] { units.direct(4).read(c.n, r); }), c.message);
+  EXPECT_EQ(
+      failure_of([&] { units.direct(4).write(1, bytes_of("12345")); }),
+      "I/O FAILURE ON UNIT 4, FILE LIB.XSL: WRITE OF RECORD 1: LONGER THAN THE RECORD LENGTH 4");
 
   units.open_direct(4, "LIB.XSL", 4, io::Status::Unknown);  // reused as it is
   EXPECT_EQ(units.direct(4).records(), 2);
@@ -155,7 +157,8 @@ TEST(Tape, RealTapes) {
     auto& t = units.tape(20);
     ASSERT_EQ(t.lines(), static_cast<std::int64_t>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_EQ(std::string(t.line(static_cast<std::int64_t>(i + 1))), expected[i]) << "line " << i + 1;
+      ASSERT_EQ(std::string(t.line(static_cast<std::int64_t>(i + 1))), expected[i])
+          << "line " << i + 1;
     }
   }
 }

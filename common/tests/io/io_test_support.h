@@ -2,6 +2,7 @@
 // captured screen, a fixed clock and a working directory of its own.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,8 +10,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "common/io/io.h"
 #include "testsupport/test_files.h"
@@ -25,8 +24,8 @@ inline std::filesystem::path fresh_dir() {
   for (char& c : tag) {
     if (c == '/') c = '_';
   }
-  auto dir = std::filesystem::temp_directory_path() /
-             ("io_tests_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" + tag);
+  auto dir = std::filesystem::temp_directory_path() / ("io_tests_" + std::to_string(::getpid()) +
+                                                       "_" + std::to_string(++serial) + "_" + tag);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -40,7 +39,8 @@ struct Machine {
                    io::PrinterMode printer = io::PrinterMode::File)
       : keyboard(keys),
         dir(fresh_dir()),
-        sys(keyboard, screen, [] { return io::DateTime{1995, 3, 7, 14, 5, 9}; }, dir, utf8,
+        sys(
+            keyboard, screen, [] { return io::DateTime{1995, 3, 7, 14, 5, 9}; }, dir, utf8,
             printer) {}
   ~Machine() {
     std::error_code ec;

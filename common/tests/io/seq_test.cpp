@@ -16,7 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes pattern(std::size_t n, int seed) {
   Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed * 31 + static_cast<int>(i));
+  for (std::size_t i = 0; i < n; ++i)
+    b[i] = static_cast<std::uint8_t>(seed * 31 + static_cast<int>(i));
   return b;
 }
 std::string str(const Bytes& b) { return {b.begin(), b.end()}; }
@@ -34,10 +35,12 @@ TEST(Seq, FramingByteForByte) {
       {"empty record", {{}}, std::string("\x4B\x00\x00\x82", 4)},
       {"two records", {{9}, {}}, std::string("\x4B\x01\x09\x01\x00\x00\x82", 7)},
       {"exactly one block", {b128}, "\x4B\x80" + str(b128) + "\x80\x82"},
-      {"one byte more", {b129},
+      {"one byte more",
+       {b129},
        "\x4B\x81" + str(Bytes(b129.begin(), b129.begin() + 128)) + "\x81\x01" + str({b129[128]}) +
            "\x01\x82"},
-      {"two full blocks", {b256},
+      {"two full blocks",
+       {b256},
        "\x4B\x81" + str(Bytes(b256.begin(), b256.begin() + 128)) + "\x81\x80" +
            str(Bytes(b256.begin() + 128, b256.end())) + "\x80\x82"},
   };
@@ -182,9 +185,12 @@ TEST(Seq, DamagedFiles) {
     std::string failure;  // "" when the file just ends
   };
   const Case cases[] = {
-      {"ends inside a block", "\x4B\x05\x01\x02", 0, "READ OF RECORD 1: THE FILE ENDS INSIDE THE RECORD"},
-      {"trailer differs", "\x4B\x02\x01\x02\x03\x82", 0, "READ OF RECORD 1: BAD RECORD FRAMING AT BYTE 1"},
-      {"no such length", "\x4B\x01\x01\x01\x90\x00", 1, "READ OF RECORD 2: BAD RECORD FRAMING AT BYTE 4"},
+      {"ends inside a block", "\x4B\x05\x01\x02", 0,
+       "READ OF RECORD 1: THE FILE ENDS INSIDE THE RECORD"},
+      {"trailer differs", "\x4B\x02\x01\x02\x03\x82", 0,
+       "READ OF RECORD 1: BAD RECORD FRAMING AT BYTE 1"},
+      {"no such length", "\x4B\x01\x01\x01\x90\x00", 1,
+       "READ OF RECORD 2: BAD RECORD FRAMING AT BYTE 4"},
       {"ends after a full block", "\x4B\x81" + full + "\x81", 0,
        "READ OF RECORD 1: THE FILE ENDS INSIDE THE RECORD"},
       {"end mark after a full block", "\x4B\x81" + full + "\x81\x82", 0,

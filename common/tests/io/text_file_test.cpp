@@ -186,7 +186,8 @@ TEST(TextFile, ReadOnlyFileReadsAndRefusesWrites) {
   Machine m;
   spit(m.file("RO.DAT"), "ONLY\n");
   ::chmod(m.file("RO.DAT").c_str(), 0444);
-  if (::access(m.file("RO.DAT").c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights to write anyway";
+  if (::access(m.file("RO.DAT").c_str(), W_OK) == 0)
+    GTEST_SKIP() << "running with rights to write anyway";
   io::Units units(m.sys);
   units.open_text(8, "RO.DAT", io::Status::Old);
   EXPECT_EQ(read_all(units.text(8)), std::vector<std::string>{"ONLY"});
@@ -215,10 +216,10 @@ TEST(Devices, Names) {
     bool nul, prn;
   };
   const Case cases[] = {
-      {"NUL", true, false},  {"nul", true, false},   {"Nul:  ", true, false},
+      {"NUL", true, false},      {"nul", true, false},   {"Nul:  ", true, false},
       {"NUL.DAT", false, false}, {" NUL", false, false}, {"NU", false, false},
-      {"PRN", false, true},  {"prn:", false, true},  {"PRN   ", false, true},
-      {"PRN::", false, false}, {"PRNT", false, false}, {"", false, false},
+      {"PRN", false, true},      {"prn:", false, true},  {"PRN   ", false, true},
+      {"PRN::", false, false},   {"PRNT", false, false}, {"", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(io::is_null_device(c.name), c.nul) << '"' << c.name << '"';

@@ -23,7 +23,8 @@ TEST(Units, KindAndConnectionFailures) {
   };
   const Case cases[] = {
       {"not connected", [&] { units.text(7); }, "I/O FAILURE ON UNIT 7: THE UNIT IS NOT CONNECTED"},
-      {"not connected, any kind", [&] { units.unit(0); }, "I/O FAILURE ON UNIT 0: THE UNIT IS NOT CONNECTED"},
+      {"not connected, any kind", [&] { units.unit(0); },
+       "I/O FAILURE ON UNIT 0: THE UNIT IS NOT CONNECTED"},
       {"text as direct", [&] { units.direct(6); },
        "I/O FAILURE ON UNIT 6, FILE REPORT.LPT: THE UNIT IS NOT A DIRECT-ACCESS UNIT"},
       {"seq as text", [&] { units.text(9); },
@@ -34,7 +35,8 @@ TEST(Units, KindAndConnectionFailures) {
        "I/O FAILURE ON UNIT 6, FILE REPORT.LPT: THE UNIT IS NOT A SEQUENTIAL RECORD UNIT"},
       {"number out of range", [&] { units.open_null(100); },
        "I/O FAILURE ON UNIT 100: UNIT NUMBER OUTSIDE 0 TO 99"},
-      {"beyond the table", [&] { units.text(-1); }, "I/O FAILURE ON UNIT -1: THE UNIT IS NOT CONNECTED"},
+      {"beyond the table", [&] { units.text(-1); },
+       "I/O FAILURE ON UNIT -1: THE UNIT IS NOT CONNECTED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,13 +5,12 @@
 // write failure. Each must raise the one failure line with the reason of the
 // call that failed, and leave the unit broken: every later write and the
 // close raise the failure again, and no byte reaches the file after it.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,19 +34,27 @@ enum class Source { DevFull, Injected };
 
 const char* kind_name(Kind k) {
   switch (k) {
-    case Kind::Text: return "text";
-    case Kind::Seq: return "sequential";
-    case Kind::Direct: return "direct-access";
-    case Kind::Printer: return "printer";
+    case Kind::Text:
+      return "text";
+    case Kind::Seq:
+      return "sequential";
+    case Kind::Direct:
+      return "direct-access";
+    case Kind::Printer:
+      return "printer";
   }
   return "?";
 }
 const char* op_name(Op o) {
   switch (o) {
-    case Op::Write: return "write";
-    case Op::Flush: return "flush";
-    case Op::EndFile: return "end of file";
-    case Op::Close: return "close";
+    case Op::Write:
+      return "write";
+    case Op::Flush:
+      return "flush";
+    case Op::EndFile:
+      return "end of file";
+    case Op::Close:
+      return "close";
   }
   return "?";
 }
@@ -58,11 +65,19 @@ struct Driver {
   Kind kind;
   void open(const std::string& name) const {
     switch (kind) {
-      case Kind::Text: units.open_text(kUnit, name, io::Status::Unknown); break;
+      case Kind::Text:
+        units.open_text(kUnit, name, io::Status::Unknown);
+        break;
       // Old: a sequential file made here would be written at once.
-      case Kind::Seq: units.open_seq(kUnit, name, io::Status::Old); break;
-      case Kind::Direct: units.open_direct(kUnit, name, 16, io::Status::Unknown); break;
-      case Kind::Printer: units.open_printer(kUnit); break;
+      case Kind::Seq:
+        units.open_seq(kUnit, name, io::Status::Old);
+        break;
+      case Kind::Direct:
+        units.open_direct(kUnit, name, 16, io::Status::Unknown);
+        break;
+      case Kind::Printer:
+        units.open_printer(kUnit);
+        break;
     }
   }
   // A record; `big` makes it longer than any buffer of the C library, so
@@ -71,17 +86,29 @@ struct Driver {
     const std::size_t n = big ? 200000 : 5;
     switch (kind) {
       case Kind::Text:
-      case Kind::Printer: units.text(kUnit).record(" " + std::string(n, 'R'), false); break;
-      case Kind::Seq: units.seq(kUnit).write(std::vector<std::uint8_t>(n, 0x52)); break;
-      case Kind::Direct: units.direct(kUnit).write(1, std::vector<std::uint8_t>(5, 0x52)); break;
+      case Kind::Printer:
+        units.text(kUnit).record(" " + std::string(n, 'R'), false);
+        break;
+      case Kind::Seq:
+        units.seq(kUnit).write(std::vector<std::uint8_t>(n, 0x52));
+        break;
+      case Kind::Direct:
+        units.direct(kUnit).write(1, std::vector<std::uint8_t>(5, 0x52));
+        break;
     }
   }
   void flush() const {
     switch (kind) {
       case Kind::Text:
-      case Kind::Printer: units.text(kUnit).flush(); break;
-      case Kind::Seq: units.seq(kUnit).flush(); break;
-      case Kind::Direct: units.direct(kUnit).flush(); break;
+      case Kind::Printer:
+        units.text(kUnit).flush();
+        break;
+      case Kind::Seq:
+        units.seq(kUnit).flush();
+        break;
+      case Kind::Direct:
+        units.direct(kUnit).flush();
+        break;
     }
   }
   void endfile() const {
@@ -93,10 +120,21 @@ struct Driver {
   }
   void run(Op op, bool big) const {
     switch (op) {
-      case Op::Write: write(big); break;
-      case Op::Flush: write(); flush(); break;
-      case Op::EndFile: write(); endfile(); break;
-      case Op::Close: write(); units.close(kUnit); break;
+      case Op::Write:
+        write(big);
+        break;
+      case Op::Flush:
+        write();
+        flush();
+        break;
+      case Op::EndFile:
+        write();
+        endfile();
+        break;
+      case Op::Close:
+        write();
+        units.close(kUnit);
+        break;
     }
   }
 };

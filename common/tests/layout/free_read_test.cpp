@@ -64,8 +64,16 @@ TEST(LayoutFreeRead, RealForms) {
     double value;
   };
   const Case cases[] = {
-      {"5", 5.0},         {"-2.5", -2.5},      {".5", 0.5},       {"1.5+3", 1500.0}, {"1.234-5", 1.234e-5},
-      {"1e3", 1000.0},    {"1E-3", 0.001},     {"2d2", 200.0},    {"2D+2", 200.0},   {"+0.125", 0.125},
+      {"5", 5.0},
+      {"-2.5", -2.5},
+      {".5", 0.5},
+      {"1.5+3", 1500.0},
+      {"1.234-5", 1.234e-5},
+      {"1e3", 1000.0},
+      {"1E-3", 0.001},
+      {"2d2", 200.0},
+      {"2D+2", 200.0},
+      {"+0.125", 0.125},
       {"6.02214076E23", 6.02214076e23},
   };
   for (const auto& c : cases) {
@@ -82,8 +90,9 @@ TEST(LayoutFreeRead, ValuesThatAreNoNumbersOfTheirKind) {
     bool integer;
   };
   const Case cases[] = {
-      {"2.5", true}, {"abc", true}, {"1e3", true},  {"+", true},    {"3000000000", true}, {"12x", true},
-      {"abc", false}, {"+", false}, {".", false},   {"1.5e", false}, {"1.2.3", false},     {"e5", false},
+      {"2.5", true},        {"abc", true},   {"1e3", true},    {"+", true},
+      {"3000000000", true}, {"12x", true},   {"abc", false},   {"+", false},
+      {".", false},         {"1.5e", false}, {"1.2.3", false}, {"e5", false},
   };
   for (const auto& c : cases) {
     Lines src({std::string("1 ") + c.token + " 3"});

@@ -176,8 +176,9 @@ TEST(LayoutRead, IntegerFields) {
 }
 
 TEST(LayoutRead, MasterLibraryLine) {
-  const std::string line = std::string(" 1.234567+3") + "-2.345678-2" + " 0.000000+0" + "           " +
-                           " 3.141593+0" + "-1.000000+1" + "2631" + " 3" + "102" + "    5";
+  const std::string line = std::string(" 1.234567+3") + "-2.345678-2" + " 0.000000+0" +
+                           "           " + " 3.141593+0" + "-1.000000+1" + "2631" + " 3" + "102" +
+                           "    5";
   ASSERT_EQ(line.size(), 80u);
   std::array<double, 6> v{};
   ASSERT_TRUE(layout::read(line, "(6E11.0)", Blanks::Zero, v));
@@ -209,7 +210,8 @@ TEST(LayoutRead, ShortRecordsPositionsAndTexts) {
   std::int32_t i = 0;
   std::string name, rest, pad;
   double x = 0;
-  ASSERT_TRUE(layout::read("  12 NA-23  4.5 tail", "(I4,1X,A5,F6.0,A)", Blanks::Null, i, name, x, rest));
+  ASSERT_TRUE(
+      layout::read("  12 NA-23  4.5 tail", "(I4,1X,A5,F6.0,A)", Blanks::Null, i, name, x, rest));
   EXPECT_EQ(i, 12);
   EXPECT_EQ(name, "NA-23");
   EXPECT_EQ(x, 4.5);

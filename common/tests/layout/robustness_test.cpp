@@ -82,7 +82,8 @@ TEST(LayoutRobustness, NestedRepeatsOfAMillionEnd) {
   ASSERT_EQ(rows.size(), 51200u);
   EXPECT_EQ(rows.back(), "    592 593 594 595 596 597 598 599|");
   EXPECT_EQ(format1("(1000(100X),I1)", 4), std::string(100000, ' ') + "4");
-  EXPECT_TRUE(layout::read(std::string(100000, ' ') + "9", "(1000(100X),I1)", layout::Blanks::Null, v));
+  EXPECT_TRUE(
+      layout::read(std::string(100000, ' ') + "9", "(1000(100X),I1)", layout::Blanks::Null, v));
   EXPECT_EQ(v, 9);
 }
 

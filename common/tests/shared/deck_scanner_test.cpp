@@ -1,10 +1,11 @@
+#include "common/deck_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/deck_scanner.h"
 #include "common/text.h"
 #include "fixture.h"
 
@@ -42,8 +43,8 @@ const ScanCase kScanCases[] = {
     {"a detector record in lower case", "au197g 1.23e5,=0.01 'cd' 0.1",
      "AU197G 1.23E5 =0.01  CD  0.1", "AU197G 1.23E5 =0.01  CD  0.1"},
     {"a tab is not a blank", "\tenlim", "\tENLIM", "\tENLIM"},
-    {"text beyond column 80 is cut", "  " + std::string(78, 'a') + "bbb",
-     std::string(78, 'A'), std::string(78, 'A')},
+    {"text beyond column 80 is cut", "  " + std::string(78, 'a') + "bbb", std::string(78, 'A'),
+     std::string(78, 'A')},
 };
 
 struct Scanned {
@@ -82,8 +83,8 @@ TEST(Nextrec, BothVariantsOnTheSameRecords) {
     std::vector<std::string> lines;
     std::vector<std::string> log;
     for (const auto& c : kScanCases) {
-      const std::string read_in = (kelo ? " READ IN    : \"" : " READ IN:     \"") +
-                                  pad(c.record, 80) + "\"";
+      const std::string read_in =
+          (kelo ? " READ IN    : \"" : " READ IN:     \"") + pad(c.record, 80) + "\"";
       log.push_back(read_in);
       const auto& expected = kelo ? c.kelo : c.fluxad;
       if (expected) {
@@ -156,8 +157,8 @@ class DeckUnit : public ::testing::Test {
 
 TEST_F(DeckUnit, CardNumbersSendTheReadersToTheCopy) {
   const std::string longline = std::string(90, 'x');
-  open({"TITLE", "2 3", card("AU197G 1.0E5", "00000030"), card("*comment", "00000040"),
-        "short", longline, card("STD", "12345678")});
+  open({"TITLE", "2 3", card("AU197G 1.0E5", "00000030"), card("*comment", "00000040"), "short",
+        longline, card("STD", "12345678")});
   skip_head();
   int iuse = 0;
   DECKUNIT(m.units(), false, kDeck, iuse);
@@ -170,9 +171,8 @@ TEST_F(DeckUnit, CardNumbersSendTheReadersToTheCopy) {
   EXPECT_EQ(next(m.units(), iuse), pad("STD", 80));
   EXPECT_EQ(next(m.units(), iuse), "<EOF>");
   m.close_all_and_screen();
-  EXPECT_EQ(m.read_file(kCopyName),
-            crlf({pad("AU197G 1.0E5", 72), pad("*comment", 72), pad("short", 72),
-                  std::string(72, 'x'), pad("STD", 72)}));
+  EXPECT_EQ(m.read_file(kCopyName), crlf({pad("AU197G 1.0E5", 72), pad("*comment", 72),
+                                          pad("short", 72), std::string(72, 'x'), pad("STD", 72)}));
 }
 
 TEST_F(DeckUnit, ALongerOldCopyLeavesNoTail) {

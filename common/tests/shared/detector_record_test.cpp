@@ -1,9 +1,10 @@
+#include "common/detector_record.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/detector_record.h"
 #include "common/text.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct Tok {
   DetToken::Kind kind;
   std::string text;
   double value = 0.0;
-  bool has_value = false;  // Cover only
+  bool has_value = false;                     // Cover only
   DetToken::Kind meant = DetToken::Activity;  // BadNumber only
 };
 
@@ -41,7 +42,11 @@ constexpr auto BN = DetToken::BadNumber;
 
 TEST(DetectorRecord, Classification) {
   const RecordCase cases[] = {
-      {"AU197G 1.23E5 =0.01 CD 0.1", DetRecord::Name, "AU197G", 0, 0,
+      {"AU197G 1.23E5 =0.01 CD 0.1",
+       DetRecord::Name,
+       "AU197G",
+       0,
+       0,
        {{A, "1.23E5", 1.23e5}, {DV, "=0.01", 0.01}, {CV, "CD", 0.1, true}}},
       {"9237.102 5.0E3", DetRecord::MatMt, "9237.102", 9237, 102, {{A, "5.0E3", 5000.0}}},
       {"2631.016", DetRecord::MatMt, "2631.016", 2631, 16, {}},
@@ -49,21 +54,37 @@ TEST(DetectorRecord, Classification) {
       {"2631.1", DetRecord::MatMt, "2631.1", 2631, 100, {}},
       // The second CD is no number: reported and skipped; 0.1 is then taken
       // afresh as the activity and the cover keeps no value.
-      {"AU197G CD CD 0.1", DetRecord::Name, "AU197G", 0, 0,
+      {"AU197G CD CD 0.1",
+       DetRecord::Name,
+       "AU197G",
+       0,
+       0,
        {{CV, "CD"}, {IL, "CD"}, {A, "0.1", 0.1}}},
-      {"AU197G 1.0E5 N", DetRecord::Name, "AU197G", 0, 0,
+      {"AU197G 1.0E5 N",
+       DetRecord::Name,
+       "AU197G",
+       0,
+       0,
        {{A, "1.0E5", 1.0e5}, {CV, "N"}, {IL, "N"}}},
       {"AU197G CD =0.1", DetRecord::Name, "AU197G", 0, 0, {{CV, "CD"}, {IL, "=0.1"}}},
       {"AU197G -5 1.0", DetRecord::Name, "AU197G", 0, 0, {{CV, "-5", 1.0, true}}},
       {"AU197G -50 1.0", DetRecord::Name, "AU197G", 0, 0, {{IL, "-50"}, {A, "1.0", 1.0}}},
       {"AU197G XYZ 1.0E-8", DetRecord::Name, "AU197G", 0, 0, {{IL, "XYZ"}, {A, "1.0E-8", 1.0e-8}}},
-      {"AU197G @0.5 %5 +2 .5", DetRecord::Name, "AU197G", 0, 0,
+      {"AU197G @0.5 %5 +2 .5",
+       DetRecord::Name,
+       "AU197G",
+       0,
+       0,
        {{DN, "@0.5", -0.5}, {AN, "%5", 5.0}, {A, "+2", 2.0}, {A, ".5", 0.5}}},
       {"AU197G = 7", DetRecord::Name, "AU197G", 0, 0, {{DV, "=", 0.0}, {A, "7", 7.0}}},
       // A token longer than 12 characters is read from its first 12.
       {"AU197G 1.00000000000009", DetRecord::Name, "AU197G", 0, 0, {{A, "1.0000000000", 1.0}}},
       {"AU197G 1.2X", DetRecord::Name, "AU197G", 0, 0, {{BN, "1.2X", 0.0, false, A}}},
-      {"AU197G =0.1Q CD 0.1X", DetRecord::Name, "AU197G", 0, 0,
+      {"AU197G =0.1Q CD 0.1X",
+       DetRecord::Name,
+       "AU197G",
+       0,
+       0,
        {{BN, "=0.1Q", 0.0, false, DV}, {CV, "CD"}, {BN, "0.1X", 0.0, false, CV}}},
       {"9237.X 1.0", DetRecord::BadMatMt, "9237.X", 0, 0, {{A, "1.0", 1.0}}},
       {"<0.5 1.0E3", DetRecord::Pseudo, "<0.5", 0, 0, {{A, "1.0E3", 1000.0}}},

@@ -1,3 +1,5 @@
+#include "common/error_log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/error_log.h"
 #include "common/layout/layout.h"
 #include "fixture.h"
 
@@ -16,21 +17,20 @@ using common::ErrorLog;
 using common::ErrTable;
 using shared_test::crlf;
 
-const std::vector<std::string> kKeloHead = {
-    " SUMMARY OF ERROR MESSAGES", "", " ERROR CODE CASES   EXPLANATION", "", ""};
-const std::vector<std::string> kFluxadHead = {
-    " SUMMARY OF ERROR MESSAGES", "", " CASES     EXPLANATION", "", ""};
-const std::vector<std::string> kNotice = {
-    "",
-    "",
-    "",
-    " THE CROSS SECTION LIBRARY CONTAINS FORMAT ELEMENTS",
-    " OTHER THAN EXPECTED WHEN THE PROGRAM WAS DEVELOPED.",
-    "",
-    " SEND ALL THE PROGRAM AND DATA FILES USED IN THIS JOB",
-    " TO THE ADDRESS GIVEN IN THE HOWTOUSE.TXT FILE.",
-    "",
-    " THANK YOU. - THE AUTHORS"};
+const std::vector<std::string> kKeloHead = {" SUMMARY OF ERROR MESSAGES", "",
+                                            " ERROR CODE CASES   EXPLANATION", "", ""};
+const std::vector<std::string> kFluxadHead = {" SUMMARY OF ERROR MESSAGES", "",
+                                              " CASES     EXPLANATION", "", ""};
+const std::vector<std::string> kNotice = {"",
+                                          "",
+                                          "",
+                                          " THE CROSS SECTION LIBRARY CONTAINS FORMAT ELEMENTS",
+                                          " OTHER THAN EXPECTED WHEN THE PROGRAM WAS DEVELOPED.",
+                                          "",
+                                          " SEND ALL THE PROGRAM AND DATA FILES USED IN THIS JOB",
+                                          " TO THE ADDRESS GIVEN IN THE HOWTOUSE.TXT FILE.",
+                                          "",
+                                          " THANK YOU. - THE AUTHORS"};
 
 std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -49,47 +49,91 @@ struct SummaryCase {
 
 TEST(ErrorSummary, ReportScreenAndReturnCode) {
   const SummaryCase cases[] = {
-      {"level 0 lists nothing, even a counted warning", &common::KELO_ERRTABLE, {{11, 1}}, 0,
-       {}, "Stop - Program terminated.\n", 0},
-      {"rows in code order with their counts", &common::KELO_ERRTABLE, {{13, 1}, {12, 2}}, 13,
+      {"level 0 lists nothing, even a counted warning",
+       &common::KELO_ERRTABLE,
+       {{11, 1}},
+       0,
+       {},
+       "Stop - Program terminated.\n",
+       0},
+      {"rows in code order with their counts",
+       &common::KELO_ERRTABLE,
+       {{13, 1}, {12, 2}},
+       13,
        join(kKeloHead, {" ??? 12 ???     2   TOO MANY INPUT RECORDS (SKIPPED)",
                         " ??? 13 ???     1   ERRONEOUS COVER DESCRIPTION (REQUEST IGNORED)"}),
-       "Return code 1\n", 1},
-      {"a lower code counted three times prints first", &common::KELO_ERRTABLE,
-       {{45, 1}, {11, 3}}, 45,
+       "Return code 1\n",
+       1},
+      {"a lower code counted three times prints first",
+       &common::KELO_ERRTABLE,
+       {{45, 1}, {11, 3}},
+       45,
        join(kKeloHead, {" ??? 11 ???     3   UNUSUAL VALUE IN THE USER'S INPUT",
                         " ??? 45 ???     1   FATAL I/O ERROR USING THE USER'S INPUT"}),
-       "Return code 4\n", 4},
-      {"class 5 of the library program adds the notice", &common::KELO_ERRTABLE,
-       {{54, 1}, {15, 2}}, 54,
-       join(join(kKeloHead,
-                 {" ??? 15 ???     2   THE COVER IS NOT STABLE(REQUEST IGNORED)",
-                  " ??? 54 ???     1   UNPROCESSED PROGRAM/LIBRARY ERROR: "
-                  "NC-TYPE SUB-SUBSECTION PROBLEMS"}),
+       "Return code 4\n",
+       4},
+      {"class 5 of the library program adds the notice",
+       &common::KELO_ERRTABLE,
+       {{54, 1}, {15, 2}},
+       54,
+       join(join(kKeloHead, {" ??? 15 ???     2   THE COVER IS NOT STABLE(REQUEST IGNORED)",
+                             " ??? 54 ???     1   UNPROCESSED PROGRAM/LIBRARY ERROR: "
+                             "NC-TYPE SUB-SUBSECTION PROBLEMS"}),
             kNotice),
-       "Return code 5\n", 5},
+       "Return code 5\n",
+       5},
       {"a counted code above the level prints, an uncounted one below does not",
-       &common::KELO_ERRTABLE, {{31, 1}}, 22,
+       &common::KELO_ERRTABLE,
+       {{31, 1}},
+       22,
        join(kKeloHead, {" ??? 31 ???     1   LACKING FILE MF=3 (REQUEST IGNORED)"}),
-       "Return code 2\n", 2},
-      {"class 5 of the adjustment program has no notice", &common::FLUXAD_ERRTABLE, {{53, 1}},
-       53, join(kFluxadHead, {"     1     ?53 FATAL I/O ERROR USING THE USER'S INPUT"}),
-       "Return code 5\n", 5},
-      {"level 61 is outside the classes, and no normal end", &common::FLUXAD_ERRTABLE, {{61, 1}, {12, 1}}, 61,
+       "Return code 2\n",
+       2},
+      {"class 5 of the adjustment program has no notice",
+       &common::FLUXAD_ERRTABLE,
+       {{53, 1}},
+       53,
+       join(kFluxadHead, {"     1     ?53 FATAL I/O ERROR USING THE USER'S INPUT"}),
+       "Return code 5\n",
+       5},
+      {"level 61 is outside the classes, and no normal end",
+       &common::FLUXAD_ERRTABLE,
+       {{61, 1}, {12, 1}},
+       61,
        join(kFluxadHead,
             {"     1     ?12 TOO LOW CHI-SQUARE",
              "     1     ?61 INSUFFICIENT MEMORY. MODIFY FLUXDIMS AND COMPILE AND LINK THE "
              "CODE. THEN RUN THE JOB AGAIN."}),
-       "ILLEGAL IER CODE\n", 6},
-      {"any level above class 6 stops with 6 as well", &common::FLUXAD_ERRTABLE, {}, 99,
-       kFluxadHead, "ILLEGAL IER CODE\n", 6},
-      {"a level of class 0 other than 0", &common::FLUXAD_ERRTABLE, {}, 5, kFluxadHead,
-       "ILLEGAL IER CODE\n", 0},
-      {"a negative level", &common::KELO_ERRTABLE, {{12, 1}}, -12,
+       "ILLEGAL IER CODE\n",
+       6},
+      {"any level above class 6 stops with 6 as well",
+       &common::FLUXAD_ERRTABLE,
+       {},
+       99,
+       kFluxadHead,
+       "ILLEGAL IER CODE\n",
+       6},
+      {"a level of class 0 other than 0",
+       &common::FLUXAD_ERRTABLE,
+       {},
+       5,
+       kFluxadHead,
+       "ILLEGAL IER CODE\n",
+       0},
+      {"a negative level",
+       &common::KELO_ERRTABLE,
+       {{12, 1}},
+       -12,
        join(kKeloHead, {" ??? 12 ???     1   TOO MANY INPUT RECORDS (SKIPPED)"}),
-       "ILLEGAL IER CODE\n", 0},
-      {"the count fills its I6 field", &common::FLUXAD_ERRTABLE, {{12, 123456}}, 12,
-       join(kFluxadHead, {"123456     ?12 TOO LOW CHI-SQUARE"}), "Return code 1\n", 1},
+       "ILLEGAL IER CODE\n",
+       0},
+      {"the count fills its I6 field",
+       &common::FLUXAD_ERRTABLE,
+       {{12, 123456}},
+       12,
+       join(kFluxadHead, {"123456     ?12 TOO LOW CHI-SQUARE"}),
+       "Return code 1\n",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,14 +231,16 @@ TEST(ErrorSummary, EveryRowOfBothTables) {
       {36, "?36 ERRONEOUS ENERGY GRID"},
       {37, "?37 ERRONEOUS GROUP FLUX"},
       {38, "?38 ERRONEOUS STD OF THE GROUP FLUX"},
-      {39, "?39 ERRONEOUS CROSS SECTION LIBRARY OR WRONG DETECTOR DESCRIPTION IN THE USER'S "
-           "INPUT)"},
+      {39,
+       "?39 ERRONEOUS CROSS SECTION LIBRARY OR WRONG DETECTOR DESCRIPTION IN THE USER'S "
+       "INPUT)"},
       {41, "?41 ERRONEOUS KEYWORD"},
       {51, "?51 FATAL DOS ERROR (MISSING DATA SET)"},
       {52, "?52 FATAL DOS ERROR (EXISTING DATA SET)"},
       {53, "?53 FATAL I/O ERROR USING THE USER'S INPUT"},
-      {61, "?61 INSUFFICIENT MEMORY. MODIFY FLUXDIMS AND COMPILE AND LINK THE CODE. THEN RUN "
-           "THE JOB AGAIN."},
+      {61,
+       "?61 INSUFFICIENT MEMORY. MODIFY FLUXDIMS AND COMPILE AND LINK THE CODE. THEN RUN "
+       "THE JOB AGAIN."},
   };
   struct Table {
     const ErrTable* table;
@@ -244,10 +290,10 @@ TEST(ErrorLog, RaiseWritesCountsAndReturnsTheLevel) {
   ErrorLevel ier;
   ier |= log.raise(21, out, "(\" ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.\")");
   ier |= log.raise(11, out, "(/I3,F10.5,\" ??? 11 ??? CHECK THE FLUX STD VALUE!\")", 4, 9.99);
-  EXPECT_EQ(out.records, (std::vector<std::string>{" ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.",
-                                                   "",
-                                                   "  4   9.99000 ??? 11 ??? CHECK THE FLUX STD "
-                                                   "VALUE!"}));
+  EXPECT_EQ(out.records,
+            (std::vector<std::string>{" ??? 21 ??? THE WEIGHTING MATRIX IS SINGULAR.", "",
+                                      "  4   9.99000 ??? 11 ??? CHECK THE FLUX STD "
+                                      "VALUE!"}));
   EXPECT_EQ(ier.value(), 21);
   EXPECT_EQ(log.count(21), 1);
   EXPECT_EQ(log.count(11), 1);
@@ -260,9 +306,8 @@ TEST(ErrorSummary, ListingOnTheNullDeviceEndsARunFromAStep) {
   m.units().open_null(6);
   ErrorLog log(common::KELO_ERRTABLE);
   log.ERRREC(54);
-  const int rc = io::guarded(m.sys(), [&]() -> int {
-    throw io::RunEnd{log.ERRSUM(ErrorLevel(54), m.units())};
-  });
+  const int rc = io::guarded(
+      m.sys(), [&]() -> int { throw io::RunEnd{log.ERRSUM(ErrorLevel(54), m.units())}; });
   EXPECT_EQ(rc, 5);
   EXPECT_EQ(m.close_all_and_screen(), "Return code 5\n");
 }

@@ -25,7 +25,8 @@ class Machine {
     dir_ = std::filesystem::temp_directory_path() /
            ("shared_tests_" + std::to_string(rd()) + "_" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    sys_ = std::make_unique<io::System>(keyboard_, screen_, [clock] { return clock; }, dir_);
+    sys_ = std::make_unique<io::System>(
+        keyboard_, screen_, [clock] { return clock; }, dir_);
     units_ = std::make_unique<io::Units>(*sys_);
     units_->connect_screen(0);
   }

@@ -38,10 +38,16 @@ TEST(Matrix, FillAndCompleteByLayout) {
   };
   const Case cases[] = {
       // C(1,1), C(1,2), C(2,2), C(1,3), C(2,3), C(3,3).
-      {"upper", MatLayout::Upper, 3, {11, 12, 22, 13, 23, 33},
+      {"upper",
+       MatLayout::Upper,
+       3,
+       {11, 12, 22, 13, 23, 33},
        {11, 12, 13, 12, 22, 23, 13, 23, 33}},
       // Column I rows I .. N: C(1,1), C(2,1), C(3,1), C(2,2), C(3,2), C(3,3).
-      {"lower", MatLayout::Lower, 3, {11, 21, 31, 22, 32, 33},
+      {"lower",
+       MatLayout::Lower,
+       3,
+       {11, 21, 31, 22, 32, 33},
        {11, 21, 31, 21, 22, 32, 31, 32, 33}},
       {"quadr", MatLayout::Quadr, 2, {11, 21, 12, 22}, {11, 12, 21, 22}},
       {"order 1", MatLayout::Upper, 1, {5}, {5}},
@@ -85,20 +91,42 @@ TEST(Matrix, NormalisingCorrelations) {
   };
   const Case cases[] = {
       {"100 and 50 become 1 and 0.5", MatLayout::Upper, 2, {100, 50, 100}, {1, 0.5, 0.5, 1}, {}},
-      {"the lower triangle of QUADR is replaced by the upper", MatLayout::Quadr, 2,
-       {100, 99, 50, 100}, {1, 0.5, 0.5, 1}, {}},
-      {"LOWER", MatLayout::Lower, 3, {2, 1, 0, 2, -1, 2},
-       {1, 0.5, 0, 0.5, 1, -0.5, 0, -0.5, 1}, {}},
+      {"the lower triangle of QUADR is replaced by the upper",
+       MatLayout::Quadr,
+       2,
+       {100, 99, 50, 100},
+       {1, 0.5, 0.5, 1},
+       {}},
+      {"LOWER",
+       MatLayout::Lower,
+       3,
+       {2, 1, 0, 2, -1, 2},
+       {1, 0.5, 0, 0.5, 1, -0.5, 0, -0.5, 1},
+       {}},
       // A failed element keeps its mirror as completed (the raw 150).
-      {"an off-diagonal 1.5", MatLayout::Upper, 2, {100, 150, 100}, {1, 1.5, 150, 1},
+      {"an off-diagonal 1.5",
+       MatLayout::Upper,
+       2,
+       {100, 150, 100},
+       {1, 1.5, 150, 1},
        {{2, 1, 1.5}}},
-      {"a diagonal unlike C(1,1)", MatLayout::Upper, 2, {100, 50, 90}, {1, 0.5, 0.5, 0.9},
+      {"a diagonal unlike C(1,1)",
+       MatLayout::Upper,
+       2,
+       {100, 50, 90},
+       {1, 0.5, 0.5, 0.9},
        {{2, 2, 0.9}}},
-      {"failures in the order met: column after column", MatLayout::Upper, 3,
+      {"failures in the order met: column after column",
+       MatLayout::Upper,
+       3,
        {1, -1.00002, 1.00002, 1.000005, -1.000005, 1},
        {1, -1.00002, 1.000005, -1.00002, 1.00002, -1.000005, 1.000005, -1.000005, 1},
        {{2, 1, -1.00002}, {2, 2, 1.00002}}},
-      {"C(1,1) zero cannot be divided by", MatLayout::Upper, 2, {0, 1, 1}, {0, 1, 1, 1},
+      {"C(1,1) zero cannot be divided by",
+       MatLayout::Upper,
+       2,
+       {0, 1, 1},
+       {0, 1, 1, 1},
        {{1, 1, 0}}},
   };
   for (const auto& c : cases) {
@@ -192,18 +220,29 @@ TEST(FluxBlock, ConversionToGroupFluxes) {
       {"per MeV", common::FluxUnit::DFIDE, {1, 3, 7}, {2, 0.5}, {4, 2}, {}, {}},
       {"per lethargy", common::FluxUnit::DFIDU, {1, 10}, {2}, {2 * std::log(10.0)}, {}, {}},
       {"group fluxes", common::FluxUnit::FIGRP, {1, 2, 3}, {2, 3}, {2, 3}, {}, {}},
-      {"zero or less stays as read", common::FluxUnit::DFIDE, {1, 3, 5, 6}, {-1, 0, 2},
-       {-1, 0, 2}, {1, 2}, {}},
+      {"zero or less stays as read",
+       common::FluxUnit::DFIDE,
+       {1, 3, 5, 6},
+       {-1, 0, 2},
+       {-1, 0, 2},
+       {1, 2},
+       {}},
       {"a zero boundary still gives a width", common::FluxUnit::DFIDE, {0, 1}, {3}, {3}, {}, {}},
-      {"no logarithm over a boundary of zero or less", common::FluxUnit::DFIDU, {0, 1, 10, -1},
-       {2, 2, 2}, {2, 2 * std::log(10.0), 2}, {}, {1, 3}},
+      {"no logarithm over a boundary of zero or less",
+       common::FluxUnit::DFIDU,
+       {0, 1, 10, -1},
+       {2, 2, 2},
+       {2, 2 * std::log(10.0), 2},
+       {},
+       {1, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<double> phi = c.phi;
     const int ng = static_cast<int>(phi.size());
     const auto conv = common::convert_flux<double>(c.unit, ng, c.e, phi);
-    for (int k = 0; k < ng; ++k) EXPECT_DOUBLE_EQ(phi[static_cast<std::size_t>(k)], c.result[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < ng; ++k)
+      EXPECT_DOUBLE_EQ(phi[static_cast<std::size_t>(k)], c.result[static_cast<std::size_t>(k)]);
     EXPECT_EQ(conv.nonpositive, c.nonpositive);
     EXPECT_EQ(conv.skipped, c.skipped);
   }

@@ -1,8 +1,9 @@
+#include "common/text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/text.h"
 #include "fixture.h"
 
 namespace {
@@ -24,8 +25,8 @@ TEST(Lentrim, LastNonBlankColumn) {
       {"ABCD", 4},
       {"  X", 3},
       {" X  Y ", 5},
-      {"AB\t", 3},                  // a tab is not a blank
-      {std::string("A \0 ", 4), 3}, // nor is a NUL
+      {"AB\t", 3},                   // a tab is not a blank
+      {std::string("A \0 ", 4), 3},  // nor is a NUL
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LENTRIM(c.text), c.expected) << '"' << c.text << '"';
@@ -60,8 +61,8 @@ TEST(Normline, CommasApostrophesAndLowerCase) {
 TEST(Nexttoken, SearchBoundedByColumn80) {
   const std::string blank80(80, ' ');
   const std::string two = common::pad("  AU197G  1.0E5", 80);
-  const std::string at80 = common::pad("X", 74) + "1.0E+5";  // token in columns 75..80
-  const std::string past80 = blank80 + "ZZZ";                // text after column 80 only
+  const std::string at80 = common::pad("X", 74) + "1.0E+5";    // token in columns 75..80
+  const std::string past80 = blank80 + "ZZZ";                  // text after column 80 only
   const std::string across80 = common::pad("", 78) + "CDXYZ";  // columns 79.. and beyond
   struct Case {
     std::string line;
@@ -70,20 +71,13 @@ TEST(Nexttoken, SearchBoundedByColumn80) {
     int len;
   };
   const Case cases[] = {
-      {blank80, 1, 1, 0},
-      {blank80, 40, 40, 0},
-      {two, 1, 3, 6},
-      {two, 9, 11, 5},
-      {two, 16, 16, 0},
-      {two, 4, 4, 5},  // the search may start inside a token
-      {at80, 2, 75, 6},
-      {at80, 81, 81, 0},
-      {at80, 95, 95, 0},
-      {past80, 1, 1, 0},
-      {across80, 1, 79, 2},
-      {"AB", 1, 1, 2},   // a short line counts as blank-padded
-      {"AB", 3, 3, 0},
-      {common::pad("\tX Y", 80), 1, 1, 2},  // a tab is part of a token
+      {blank80, 1, 1, 0},   {blank80, 40, 40, 0},
+      {two, 1, 3, 6},       {two, 9, 11, 5},
+      {two, 16, 16, 0},     {two, 4, 4, 5},  // the search may start inside a token
+      {at80, 2, 75, 6},     {at80, 81, 81, 0},
+      {at80, 95, 95, 0},    {past80, 1, 1, 0},
+      {across80, 1, 79, 2}, {"AB", 1, 1, 2},  // a short line counts as blank-padded
+      {"AB", 3, 3, 0},      {common::pad("\tX Y", 80), 1, 1, 2},  // a tab is part of a token
   };
   for (const auto& c : cases) {
     int icol = c.icol_in;
@@ -102,7 +96,8 @@ TEST(Nexttoken, WalkingALine) {
   while (true) {
     NEXTTOKEN(line, icol, len);
     if (len == 0) break;
-    tokens.push_back(line.substr(static_cast<std::size_t>(icol - 1), static_cast<std::size_t>(len)));
+    tokens.push_back(
+        line.substr(static_cast<std::size_t>(icol - 1), static_cast<std::size_t>(len)));
     icol += len;
   }
   EXPECT_EQ(tokens, (std::vector<std::string>{"AU197G", "1.23E5", "=0.01", "CD", "0.1"}));
@@ -114,7 +109,7 @@ TEST(Itoch3, LeftAlignedInThreeColumns) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, "0  "},   {7, "7  "},   {9, "9  "},   {10, "10 "},  {42, "42 "},  {99, "99 "},
+      {0, "0  "},   {7, "7  "},   {9, "9  "},   {10, "10 "},   {42, "42 "}, {99, "99 "},
       {100, "100"}, {197, "197"}, {999, "999"}, {1000, "***"}, {-1, "*  "}, {-50, "*  "},
   };
   for (const auto& c : cases) EXPECT_EQ(ITOCH3(c.n), c.expected) << c.n;

@@ -39,8 +39,8 @@ std::optional<double> real_field(std::string_view f) {
   const std::string_view m = t[0] == '-' ? std::string_view(t).substr(1) : std::string_view(t);
   if (m.size() != 10) return std::nullopt;
   const auto digit = [&m](std::size_t k) { return std::isdigit(static_cast<unsigned char>(m[k])); };
-  if (!digit(0) || m[1] != '.' || !digit(2) || !digit(3) || !digit(4) || !digit(5) ||
-      m[6] != 'E' || (m[7] != '+' && m[7] != '-') || !digit(8) || !digit(9)) {
+  if (!digit(0) || m[1] != '.' || !digit(2) || !digit(3) || !digit(4) || !digit(5) || m[6] != 'E' ||
+      (m[7] != '+' && m[7] != '-') || !digit(8) || !digit(9)) {
     return std::nullopt;
   }
   return std::strtod(t.c_str(), nullptr);
@@ -153,7 +153,8 @@ void Reader::split(const std::string& bytes) {
       problem(l, "has " + std::to_string(l.text.size()) + " columns, not 80");
       l.text.resize(80, ' ');
     }
-    if (l.text.find_first_of("\r\f\t") != std::string::npos) problem(l, "holds a control character");
+    if (l.text.find_first_of("\r\f\t") != std::string::npos)
+      problem(l, "holds a control character");
     const std::string_view t(l.text);
     const auto mat = int_field(t.substr(66, 4));
     const auto mf = int_field(t.substr(70, 2));
@@ -354,8 +355,7 @@ NdfFile Reader::read() {
 
 }  // namespace
 
-NdfFile read_ndf(const std::string& bytes, std::vector<std::string>& problems,
-                 bool allow_partial) {
+NdfFile read_ndf(const std::string& bytes, std::vector<std::string>& problems, bool allow_partial) {
   Reader r(bytes, problems, allow_partial);
   return r.read();
 }

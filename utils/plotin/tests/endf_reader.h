@@ -30,8 +30,8 @@ struct Section {
 struct Material {
   int MAT = 0;
   double ZA = 0.0, AWR = 0.0;
-  std::string ZSYMAM;  // columns 1-11 of the fifth MT=451 line
-  std::string text;    // columns 23-62 of that line
+  std::string ZSYMAM;               // columns 1-11 of the fifth MT=451 line
+  std::string text;                 // columns 23-62 of that line
   std::vector<DirEntry> directory;  // the lines after the MT=451 entry itself
   std::vector<Section> sections;
 };

@@ -1,3 +1,5 @@
+#include "utils/plotin/plotin.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +12,7 @@
 
 #include "common/io/io.h"
 #include "common/layout/layout.h"
+#include "common/sand_grid.h"
 #include "common/xsl.h"
 #include "testsupport/golden.h"
 #include "testsupport/result_file.h"
@@ -17,8 +20,6 @@
 #include "testsupport/text_inputs.h"
 #include "testsupport/xsl_text.h"
 #include "utils/plotin/endf_writer.h"
-#include "utils/plotin/plotin.h"
-#include "common/sand_grid.h"
 #include "utils/plotin/tests/endf_reader.h"
 
 namespace {
@@ -142,8 +143,8 @@ TEST(PlotinValues, SectionsFollowTheirInputs) {
   ASSERT_TRUE(r.problems.empty()) << joined(r.problems);
 
   // The pseudo-materials 1 to 3: INPUT, NORM-D, OUTPUT, each as given.
-  const testsupport::ResultFile res = testsupport::parse_result_text(
-      read_file(kGolden / "full_job" / "out" / "JOB.OUT.txt"));
+  const testsupport::ResultFile res =
+      testsupport::parse_result_text(read_file(kGolden / "full_job" / "out" / "JOB.OUT.txt"));
   const std::vector<float>* spectra[] = {&res.spec.at("INPUT").phi, &res.spec.at("NORM-D").phi,
                                          &res.spec.at("OUTPUT").phi};
   for (int k = 0; k < 3; ++k) {
@@ -168,10 +169,10 @@ TEST(PlotinValues, SectionsFollowTheirInputs) {
   ASSERT_EQ(w->sections.size(), 1u);
   const auto& ws = w->sections[0];
   ASSERT_EQ(ws.points.size(), 641u);
-  const double mant[] = {1.0, 1.05, 1.1,  1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6, 1.7, 1.8,
-                         1.9, 2.0,  2.1,  2.2,  2.3, 2.4,   2.55, 2.7,   2.8, 3.0, 3.2, 3.4,
-                         3.6, 3.8,  4.0,  4.25, 4.5, 4.75,  5.0,  5.25,  5.5, 5.75, 6.0, 6.3,
-                         6.6, 6.9,  7.2,  7.6,  8.0, 8.4,   8.8,  9.2,   9.6};
+  const double mant[] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.275, 1.35, 1.425, 1.5, 1.6,  1.7, 1.8,
+                         1.9, 2.0,  2.1, 2.2,  2.3, 2.4,   2.55, 2.7,   2.8, 3.0,  3.2, 3.4,
+                         3.6, 3.8,  4.0, 4.25, 4.5, 4.75,  5.0,  5.25,  5.5, 5.75, 6.0, 6.3,
+                         6.6, 6.9,  7.2, 7.6,  8.0, 8.4,   8.8,  9.2,   9.6};
   std::vector<double> eb;
   for (int d = 0; d < 10; ++d) {
     for (double m : mant) eb.push_back(m * std::pow(10.0, d - 4));
@@ -218,14 +219,15 @@ TEST(PlotinValues, SectionsFollowTheirInputs) {
       const int nblk = lib.read_head4().nblk;
       for (int b = 0; b < nblk; ++b) {
         h = lib.read_blkhead(rec);
-        if (h.mat == wm.mat && h.mt == wm.mts[k] && h.icov != 2 && seen++ == static_cast<int>(k)) break;
+        if (h.mat == wm.mat && h.mt == wm.mts[k] && h.icov != 2 && seen++ == static_cast<int>(k))
+          break;
         rec = common::xsl::next_block(rec, h, ng);
       }
       std::vector<float> xs(static_cast<std::size_t>(ng), 0.0f);
       lib.read_values(rec + 1, h.ithr, xs);
       for (int i = 0; i < ng; ++i) {
-        expect_near_rel(elib[static_cast<std::size_t>(i)] * 1.0e6, s.points[static_cast<std::size_t>(i)].e,
-                        "library boundary");
+        expect_near_rel(elib[static_cast<std::size_t>(i)] * 1.0e6,
+                        s.points[static_cast<std::size_t>(i)].e, "library boundary");
         expect_near_rel(xs[static_cast<std::size_t>(i)], s.points[static_cast<std::size_t>(i)].y,
                         "MAT " + std::to_string(wm.mat) + " group " + std::to_string(i + 1));
       }
@@ -245,12 +247,8 @@ TEST(Basename, AfterTheLastSeparator) {
     const char* task;
     const char* base;
   } cases[] = {
-      {"RUN12", "RUN12   "},
-      {"C:\\JOBS\\RUN12", "RUN12   "},
-      {"C:RUN12", "RUN12   "},
-      {"jobs/RUN12", "RUN12   "},
-      {"A:\\LONGTASKNAME", "LONGTASK"},
-      {"C:\\JOBS\\", "        "},
+      {"RUN12", "RUN12   "},      {"C:\\JOBS\\RUN12", "RUN12   "},  {"C:RUN12", "RUN12   "},
+      {"jobs/RUN12", "RUN12   "}, {"A:\\LONGTASKNAME", "LONGTASK"}, {"C:\\JOBS\\", "        "},
       {"X", "X       "},
   };
   for (const auto& c : cases) {
@@ -308,11 +306,9 @@ TEST(SandGrid, Boundaries) {
     int k;
     float e;
     double decimal;
-  } cases[] = {{1, 1.0e-4f, 1.0e-4},         {2, 1.05f * 1.0e-4f, 1.05e-4},
-               {45, 9.6f * 1.0e-4f, 9.6e-4}, {46, 1.0e-3f, 1.0e-3},
-               {450, 9.6f * 1.0e5f, 9.6e5},  {451, 1.0e6f, 1.0e6},
-               {452, 1.1e6f, 1.1e6},         {640, 1.99e7f, 1.99e7},
-               {641, 2.0e7f, 2.0e7}};
+  } cases[] = {{1, 1.0e-4f, 1.0e-4},  {2, 1.05f * 1.0e-4f, 1.05e-4}, {45, 9.6f * 1.0e-4f, 9.6e-4},
+               {46, 1.0e-3f, 1.0e-3}, {450, 9.6f * 1.0e5f, 9.6e5},   {451, 1.0e6f, 1.0e6},
+               {452, 1.1e6f, 1.1e6},  {640, 1.99e7f, 1.99e7},        {641, 2.0e7f, 2.0e7}};
   for (const auto& c : cases) {
     const float eb = EB[static_cast<std::size_t>(c.k - 1)];
     EXPECT_EQ(eb, c.e) << c.k;
@@ -458,7 +454,8 @@ TEST_F(Writer, IdentificationOfAMaterial) {
       {2600, " 2.6000E+04 5.5367E+01          0          0          0          02600 1451    1",
        " 26-FE-  0             OUTPUT OF THE CODE PLOTIN (FLUXAD,KELO)    2600 1451    5"},
       {2631, " 2.6000E+04 0.0000E+00          0          0          0          02631 1451    1",
-       "  ?-?" "?-  ?             OUTPUT OF THE CODE PLOTIN (FLUXAD,KELO)    2631 1451    5"},
+       "  ?-?"
+       "?-  ?             OUTPUT OF THE CODE PLOTIN (FLUXAD,KELO)    2631 1451    5"},
   };
   io::System sys(keys_, screen_, golden::fixed_clock, dir_);
   io::Units units(sys);
@@ -473,8 +470,8 @@ TEST_F(Writer, IdentificationOfAMaterial) {
     EXPECT_EQ(ndf.records[0], c.line1) << c.mat;
     EXPECT_EQ(ndf.records[4], c.line5) << c.mat;
     // One directory line for a spectrum, NC of 641 points.
-    EXPECT_EQ(ndf.records[6], layout::format1("(32X,\"3\",2I11,10X,\"1\",I4,\" 1451    7\")", 994,
-                                              217, c.mat));
+    EXPECT_EQ(ndf.records[6],
+              layout::format1("(32X,\"3\",2I11,10X,\"1\",I4,\" 1451    7\")", 994, 217, c.mat));
     EXPECT_EQ(NS, 10);
   }
   // Read once, kept for the run: a MATZA.DAT changed later is not seen.
@@ -567,18 +564,20 @@ TEST(PlotinExtremes, FiniteSectionsOrTheFailureLine) {
   };
   std::string flat;  // 1.0E31 per MeV in every group
   for (int i = 1; i <= 640; ++i) flat += i % 8 == 0 ? "1.0E31\r\n" : "1.0E31 ";
-  const char* out_flux = "TITLE EXTREME FLUX\nE 1.0 1.01 5.0 20.0\n"
-                         "SPECTRUM INPUT\n PHI 3.0E38 1 1\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n";
-  const char* out_energy = "TITLE EXTREME ENERGY\nE 1e-10 1.0 5.0 1.0E33\n"
-                           "SPECTRUM INPUT\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n";
+  const char* out_flux =
+      "TITLE EXTREME FLUX\nE 1.0 1.01 5.0 20.0\n"
+      "SPECTRUM INPUT\n PHI 3.0E38 1 1\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n";
+  const char* out_energy =
+      "TITLE EXTREME ENERGY\nE 1e-10 1.0 5.0 1.0E33\n"
+      "SPECTRUM INPUT\nSPECTRUM NORM-D\nSPECTRUM OUTPUT\n";
   const char* lib_energy =
       "NG 3\nTITLE EXTREME ENERGY\nELIB 1e-10 1.0 5.0 1.0E33\n"
       "BLOCK AU197G KIND 0 ITHR 1 MAT 7925 MT 102\nXS 1 1 1\n";
 
   struct Case {
     const char* what;
-    const char* file;      // the input's name
-    std::string text;      // its text (a result file or library: the text form)
+    const char* file;  // the input's name
+    std::string text;  // its text (a result file or library: the text form)
     int rc;
     std::string expected;  // a piece of taskname.NDF, or the last console line
   };

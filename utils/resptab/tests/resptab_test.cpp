@@ -104,7 +104,7 @@ TEST(ResptabExtremes, FiniteOutputOrTheFailureLine) {
     const char* block;     // the library's one block
     const char* spectrum;  // PHI, STD and CORR of each of the three spectra
     int rc;
-    std::string expected;  // a piece of the block's line, or the last console line
+    std::string expected;      // a piece of the block's line, or the last console line
     const char* records = "";  // records of the result file replaced after writing
   };
   const std::string r1 = "3.000E+30  5.77";
@@ -114,11 +114,10 @@ TEST(ResptabExtremes, FiniteOutputOrTheFailureLine) {
        "BLOCK A KIND 1 ITHR 1 MAT 100 MT 1\nXS 1 1 1\nROWS 0.01 0 0 0 0.01 0 0 0 0.01\n",
        "PHI 1e30 1e30 1e30\nSTD 0 0 0\n", 0, r1 + " " + r1 + " " + r1},
       {"fluxes of 4.95E17 with deviations of 100 %, cross sections of 40 barn",
-       "BLOCK B KIND 0 ITHR 1 MAT 100 MT 1\nXS 40 40 40\n", "PHI 4.95e17 4.95e17 4.95e17\nSTD 1 1 1\n",
-       0, r2 + " " + r2 + " " + r2},
+       "BLOCK B KIND 0 ITHR 1 MAT 100 MT 1\nXS 40 40 40\n",
+       "PHI 4.95e17 4.95e17 4.95e17\nSTD 1 1 1\n", 0, r2 + " " + r2 + " " + r2},
       {"fluxes of 1.0E30 with deviations of 10 %: a covariance of 1.0E58",
-       "BLOCK C KIND 0 ITHR 1 MAT 100 MT 1\nXS 1 1 1\n", "PHI 1e30 1e30 1e30\nSTD 0.1 0.1 0.1\n",
-       1,
+       "BLOCK C KIND 0 ITHR 1 MAT 100 MT 1\nXS 1 1 1\n", "PHI 1e30 1e30 1e30\nSTD 0.1 0.1 0.1\n", 1,
        "I/O FAILURE ON UNIT 7, FILE JOB.OUT: THE COVARIANCE OF GROUPS 1 AND 1 IS BEYOND THE "
        "RANGE OF A 32-BIT REAL"},
       {"a cross section of 3.0E38 barn in a flux of 10: a response of 3.0E39",
@@ -148,9 +147,9 @@ TEST(ResptabExtremes, FiniteOutputOrTheFailureLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path dir = testsupport::fresh_dir("resptab_extremes");
-    testsupport::build_xsl(std::string("NG 3\nTITLE EXTREME VALUES\nELIB 1e-10 1.0 5.0 20.0\n") +
-                               c.block,
-                           dir / "JOB.XSL");
+    testsupport::build_xsl(
+        std::string("NG 3\nTITLE EXTREME VALUES\nELIB 1e-10 1.0 5.0 20.0\n") + c.block,
+        dir / "JOB.XSL");
     std::string out = "TITLE EXTREME VALUES\nE 1e-10 1.0 5.0 20.0\n";
     for (const char* tag : {"INPUT", "NORM-D", "OUTPUT"}) {
       out += std::string("SPECTRUM ") + tag + "\n" + c.spectrum;
@@ -283,18 +282,48 @@ TEST(ResultFixture, DefaultsAndUniformCorrelation) {
   const std::string id1 = "A" + std::string(79, ' '), id2 = "DET2" + std::string(76, ' ');
   std::vector<std::string> lines = {
       "FLUXAD/PC VERSION 95-1   MAR  7, 1995     9:05",
-      title + " MEAS-D", "  2", "ACT", ones, "STD", "       5.00       5.00", "KOR",
-      "    1000000", "     500000    1000000", "END", id1, id2, "END",
-      title + " NORM-D", "  2", ones, id1, id2, "END",
-      title + " OUTPUT", "  2", ones, "       5.00       5.00", id1, id2, "END",
+      title + " MEAS-D",
+      "  2",
+      "ACT",
+      ones,
+      "STD",
+      "       5.00       5.00",
+      "KOR",
+      "    1000000",
+      "     500000    1000000",
+      "END",
+      id1,
+      id2,
+      "END",
+      title + " NORM-D",
+      "  2",
+      ones,
+      id1,
+      id2,
+      "END",
+      title + " OUTPUT",
+      "  2",
+      ones,
+      "       5.00       5.00",
+      id1,
+      id2,
+      "END",
   };
   const std::pair<const char*, const char*> spectra[] = {
       {"INPUT", "     250000"}, {"NORM-D", "          0"}, {"OUTPUT", "          0"}};
   for (const auto& [tag, kor21] : spectra) {
-    const std::string block[] = {title + " " + tag, "  2", "SPE", ones, "STD",
-                                 "      10.00      10.00", "KOR", "    1000000",
-                                 std::string(kor21) + "    1000000", "END",
-                                 "  1.000E+00  2.000E+00  3.000E+00", "END"};
+    const std::string block[] = {title + " " + tag,
+                                 "  2",
+                                 "SPE",
+                                 ones,
+                                 "STD",
+                                 "      10.00      10.00",
+                                 "KOR",
+                                 "    1000000",
+                                 std::string(kor21) + "    1000000",
+                                 "END",
+                                 "  1.000E+00  2.000E+00  3.000E+00",
+                                 "END"};
     lines.insert(lines.end(), std::begin(block), std::end(block));
   }
   std::string want;
