@@ -23,6 +23,11 @@ char read_answer_char(io::TextUnit& kbd) {
 
 bool is_letter(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
 
+void stop_with_text(io::TextUnit& con, std::string_view text) {
+  layout::write(con, "(1X,A)", text);
+  throw io::RunEnd{kFixedFailureCode};
+}
+
 std::string ask_task(io::TextUnit& con, io::TextUnit& kbd, std::string_view prompt,
                      std::size_t width, int& len) {
   std::string task;

@@ -38,6 +38,14 @@ std::string ask_task(io::TextUnit& con, io::TextUnit& kbd, std::string_view prom
 bool succeeds(const std::function<void()>& step);
 bool without_io_failure(const std::function<bool()>& step);
 
+// The return code of a run that ends with one of its fixed failure texts,
+// the same as after an input/output failure: the run did not do its job.
+inline constexpr int kFixedFailureCode = 1;
+
+// Ends the run with a fixed failure text on the console (one record, "(1X,A)")
+// and kFixedFailureCode.
+[[noreturn]] void stop_with_text(io::TextUnit& con, std::string_view text);
+
 // The frame of a console program's run: the units of sys with the screen as
 // unit console and the keyboard as unit keyboard, then job(units), the
 // run-ending failures caught as io::guarded catches them.

@@ -25,13 +25,11 @@ constexpr char DQ = '"';
 constexpr std::string_view kIdentLayout = "(2(A8,3X,1P,2E11.3))";
 constexpr std::string_view kValuesLayout = "(1P,7E11.3)";
 
-// The failures that end the run with a fixed text. They end it with the
-// return code of an input/output failure: the run did not do its job.
+// The failures that end the run with a fixed text (common::stop_with_text).
 constexpr std::string_view kXslOpenError = "DOS OPEN ERROR, FILE=taskname.XSL";
 constexpr std::string_view kXsxInquireError = "DOS INQUIRE ERROR, FILE=taskname.XSX";
 constexpr std::string_view kXsxOpenError = "DOS OPEN ERROR, FILE=taskname.XSX";
 constexpr std::string_view kXsxCreateError = "DOS CREATE ERROR, FILE=taskname.XSX";
-constexpr int kFailureCode = 1;
 
 class Job {
  public:
@@ -41,10 +39,7 @@ class Job {
   int run();
 
  private:
-  int stop_text(std::string_view text) {
-    layout::write(con_, "(1X,A)", text);
-    return kFailureCode;
-  }
+  [[noreturn]] void stop_text(std::string_view text) { common::stop_with_text(con_, text); }
   bool library_openable(const std::string& name) const;
   bool open_existing_cards(const std::string& name);
   bool create_cards(const std::string& name, const std::string& title, std::span<const float> elib);
@@ -175,7 +170,7 @@ int Job::run() {
   const std::string xslname = base + ".XSL";
   const std::string xsxname = base + ".XSX";
 
-  if (!library_openable(xslname)) return stop_text(kXslOpenError);
+  if (!library_openable(xslname)) stop_text(kXslOpenError);
   xsl::XslFile lib = xsl::XslFile::open_reader(units_, unit::kLibrary, xslname);
   const std::int32_t ng = lib.ng();
 
@@ -195,11 +190,11 @@ int Job::run() {
   // that may not be searched); a missing file is an answer, not a failure.
   std::error_code ec;
   const auto status = std::filesystem::status(units_.system().resolve(xsxname), ec);
-  if (!std::filesystem::status_known(status)) return stop_text(kXsxInquireError);
+  if (!std::filesystem::status_known(status)) stop_text(kXsxInquireError);
   if (std::filesystem::exists(status)) {
-    if (!open_existing_cards(xsxname)) return stop_text(kXsxOpenError);
+    if (!open_existing_cards(xsxname)) stop_text(kXsxOpenError);
   } else if (!create_cards(xsxname, title, elib)) {
-    return stop_text(kXsxCreateError);
+    stop_text(kXsxCreateError);
   }
 
   const std::int32_t nblk = lib.read_head4().nblk;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dialog_util.h"
 #include "common/io/io.h"
 #include "common/layout/layout.h"
 #include "common/text.h"
@@ -83,8 +84,7 @@ void EndfWriter::read_matza() {
   if (N > kMaxMatza) {
     // The table does not fit: the run stops with the code of an
     // input/output failure, taskname.NDF as far as written.
-    layout::write(units_.text(unit::kConsole), "(\" MF1 DIMENSION OVERFLOW\")");
-    throw io::RunEnd{kFailureCode};
+    common::stop_with_text(units_.text(unit::kConsole), "MF1 DIMENSION OVERFLOW");
   }
   nmatza_ = 0;
   std::string line;

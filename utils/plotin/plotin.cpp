@@ -39,8 +39,7 @@ constexpr std::string_view kDuplicate =
     "\" (MODIFY THE MAT-NUMBER OF ONE OF THESE CROSS SECTIONS)\"/"
     "\" (HIT THE ENTER KEY TO CONTINUE)\"/)";
 
-// The failures of opening: one fixed text, and the return code of an
-// input/output failure (kFailureCode), for the run did not do its job.
+// The failures of opening: one fixed text (common::stop_with_text).
 constexpr std::string_view kOpenOut = "DOS OPEN ERROR, FILE=taskname.OUT";
 constexpr std::string_view kOpenNdfOld = "DOS OPEN ERROR, FILE=taskname.NDF STATUS=OLD";
 constexpr std::string_view kOpenNdfNew = "DOS OPEN ERROR, FILE=taskname.NDF STATUS=NEW";
@@ -82,10 +81,7 @@ class Job {
     return true;
   }
   void processing(const std::string& name) { layout::write(con_, "(1X,A,A)", "PROCESSING ", name); }
-  [[noreturn]] void stop(std::string_view text) {
-    layout::write(con_, "(1X,A)", text);
-    throw io::RunEnd{kFailureCode};
-  }
+  [[noreturn]] void stop(std::string_view text) { common::stop_with_text(con_, text); }
   void open_input(const std::string& name, std::string_view failure) {
     if (!common::succeeds(
             [&] { units_.open_text(unit::kInput, trimmed(name), io::Status::Old); })) {

@@ -24,10 +24,6 @@ inline constexpr int kLineWidth = 80;
 // Characters of the task's base name.
 inline constexpr int kBaseWidth = 8;
 
-// The return code of a run that ends with one of its fixed failure texts,
-// the same as after an input/output failure.
-inline constexpr int kFailureCode = 1;
-
 namespace unit {
 inline constexpr int kMatza = 1;    // MATZA.DAT (text, read once)
 inline constexpr int kLibrary = 4;  // taskname.XSL (direct access)
