@@ -53,7 +53,7 @@ class DiskDirectUnit final : public DirectUnit {
     if (data.size() > static_cast<std::size_t>(lrecl_)) {
       fail(op("WRITE OF RECORD", n) + ": LONGER THAN THE RECORD LENGTH " + std::to_string(lrecl_));
     }
-    intact();
+    intact(f_ != nullptr);
     const std::int64_t at = offset(n);
     // A file grows by one record at a time: a record number further out
     // comes from a damaged count, and taking it would grow the file (and the
@@ -93,7 +93,7 @@ class DiskDirectUnit final : public DirectUnit {
   // Every record is written through at once: nothing is held back to send.
   void flush() override {
     if (read_only_) return;
-    intact();
+    intact(f_ != nullptr);
     if (injected(WriteFault::At::Sync)) broke("WRITE", "INJECTED");
   }
 
@@ -112,17 +112,6 @@ class DiskDirectUnit final : public DirectUnit {
   }
 
  private:
-  // After a failed write nothing more is written: every later write, flush
-  // and close raises the failure again.
-  void intact() const {
-    if (!broken_.empty()) fail(broken_);
-    if (f_ == nullptr) fail("WRITE FAILED: THE UNIT IS CLOSED");
-  }
-  [[noreturn]] void broke(const std::string& what, const std::string& reason) {
-    broken_ = what + " FAILED: " + reason;
-    fail(broken_);
-  }
-
   // The records are read from a copy of the file held in memory, made at the
   // first access; the libraries are small and read record by record many
   // times over.
@@ -150,7 +139,6 @@ class DiskDirectUnit final : public DirectUnit {
   std::int64_t size_ = 0;
   std::vector<std::uint8_t> img_;
   bool loaded_ = false;
-  std::string broken_;  // the failure that ended the writing, if any
 };
 
 }  // namespace

@@ -236,6 +236,14 @@ class Unit {
   // true when this write is the one armed to fail (see WriteFault).
   bool injected(WriteFault::At at) const;
 
+  // The broken state of a unit with a file behind it. After a failed write,
+  // flush, end of file or close nothing more is written: intact() raises the
+  // failure that broke the unit again (or `closed` when its file is no longer
+  // open), broke() breaks it with "<what> FAILED: <reason>".
+  void intact(bool open, std::string_view closed = "WRITE FAILED: THE UNIT IS CLOSED") const;
+  [[noreturn]] void broke(std::string_view what, const std::string& reason);
+  std::string broken_;  // the failure that ended the writing, if any
+
  private:
   int number_;
   std::string name_;

@@ -73,7 +73,7 @@ class FramedSeqUnit final : public SeqUnit {
 
   void write(std::span<const std::uint8_t> data) override {
     if (read_only_) fail(op("WRITE OF RECORD", record_ + 1) + ": THE FILE MAY ONLY BE READ");
-    intact();
+    intact(f_ != nullptr);
     if (injected(WriteFault::At::Record)) {
       broken_ = op("WRITE OF RECORD", record_ + 1) + " FAILED: INJECTED";
       fail(broken_);
@@ -165,7 +165,7 @@ class FramedSeqUnit final : public SeqUnit {
     if (read_only_) {
       fail(op("END OF FILE AFTER RECORD", record_) + ": THE FILE MAY ONLY BE READ");
     }
-    intact();
+    intact(f_ != nullptr);
     std::size_t at = static_cast<std::size_t>(pos_);
     if (at <= 1) at = 0;
     img_.resize(at);
@@ -192,7 +192,7 @@ class FramedSeqUnit final : public SeqUnit {
   // to date (and where an injected failure may strike).
   void checkpoint(const char* what) {
     if (read_only_) return;
-    intact();
+    intact(f_ != nullptr);
     if (injected(WriteFault::At::Sync)) broke(what, "INJECTED");
     sync(what);
   }
@@ -201,7 +201,7 @@ class FramedSeqUnit final : public SeqUnit {
     const auto size = static_cast<std::int64_t>(img_.size());
     if (clean_to_ >= size && disk_size_ == size) return;
     if (read_only_) return;
-    intact();
+    intact(f_ != nullptr);
     const std::int64_t from = clean_to_ < size ? clean_to_ : size;
     const auto count = static_cast<std::size_t>(size - from);
     errno = 0;
@@ -212,18 +212,6 @@ class FramedSeqUnit final : public SeqUnit {
     }
     disk_size_ = size;
     clean_to_ = size;
-  }
-
-  // After a failed write the file is left as the failure left it: nothing
-  // more is written to it, and every later write, flush, rewind, end of file
-  // and close raises the failure again.
-  void intact() const {
-    if (!broken_.empty()) fail(broken_);
-    if (f_ == nullptr) fail("WRITE FAILED: THE UNIT IS CLOSED");
-  }
-  [[noreturn]] void broke(const char* what, const std::string& reason) {
-    broken_ = std::string(what) + " FAILED: " + reason;
-    fail(broken_);
   }
 
   bool end_reached() {
@@ -259,7 +247,6 @@ class FramedSeqUnit final : public SeqUnit {
   std::int64_t pos_ = 1;           // where the next record starts (or the end mark)
   std::int64_t record_ = 0;        // records before pos_
   bool at_end_ = false;            // the last read found the end of the file
-  std::string broken_;             // the failure that ended the writing, if any
 };
 
 }  // namespace

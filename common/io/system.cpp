@@ -108,6 +108,16 @@ bool Unit::injected(WriteFault::At at) const {
   return fire;
 }
 
+void Unit::intact(bool open, std::string_view closed) const {
+  if (!broken_.empty()) fail(broken_);
+  if (!open) fail(std::string(closed));
+}
+
+void Unit::broke(std::string_view what, const std::string& reason) {
+  broken_ = std::string(what) + " FAILED: " + reason;
+  fail(broken_);
+}
+
 void System::inject_write_failure(long nth, std::string file, WriteFault::At at) {
   fault_ = std::make_shared<WriteFault>();
   fault_->fail_at = nth;

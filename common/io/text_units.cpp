@@ -137,7 +137,8 @@ class PrinterUnit final : public TextUnit {
     std::string out;
     state_ = carriage_control(out, state_, text, open, false);
     errno = 0;
-    if (std::fwrite(out.data(), 1, out.size(), out_) != out.size()) broke("WRITE TO THE PRINTER");
+    if (std::fwrite(out.data(), 1, out.size(), out_) != out.size())
+      broke("WRITE TO THE PRINTER", failure_reason(errno));
   }
   bool next_line(std::string&) override { fail("READ FROM THE PRINTER"); }
   void backspace() override {}
@@ -146,7 +147,7 @@ class PrinterUnit final : public TextUnit {
   void flush() override {
     intact();
     errno = 0;
-    if (std::fflush(out_) != 0) broke("WRITE TO THE PRINTER");
+    if (std::fflush(out_) != 0) broke("WRITE TO THE PRINTER", failure_reason(errno));
   }
 
   // The line end that the last record still owes, then the file or the
@@ -158,9 +159,10 @@ class PrinterUnit final : public TextUnit {
       fail(broken_);
     }
     errno = 0;
-    if (state_ != LineState::Fresh && std::fputc('\n', out_) == EOF) broke("WRITE TO THE PRINTER");
+    if (state_ != LineState::Fresh && std::fputc('\n', out_) == EOF)
+      broke("WRITE TO THE PRINTER", failure_reason(errno));
     state_ = LineState::Fresh;
-    if (std::fflush(out_) != 0) broke("WRITE TO THE PRINTER");
+    if (std::fflush(out_) != 0) broke("WRITE TO THE PRINTER", failure_reason(errno));
     std::FILE* f = out_;
     out_ = nullptr;
     if (pipe_) {
@@ -176,16 +178,9 @@ class PrinterUnit final : public TextUnit {
   }
 
  private:
-  void intact() const {
-    if (!broken_.empty()) fail(broken_);
-    if (out_ == nullptr) fail("WRITE TO THE PRINTER: THE UNIT IS CLOSED");
-  }
   // After a failed write nothing more goes out: what the C library still
   // holds is dropped at the close.
-  [[noreturn]] void broke(const char* what) {
-    broken_ = std::string(what) + " FAILED: " + failure_reason(errno);
-    fail(broken_);
-  }
+  void intact() const { Unit::intact(out_ != nullptr, "WRITE TO THE PRINTER: THE UNIT IS CLOSED"); }
   void discard() {
     __fpurge(out_);
     if (pipe_) {
@@ -199,7 +194,6 @@ class PrinterUnit final : public TextUnit {
   std::FILE* out_ = nullptr;
   bool pipe_ = false;
   LineState state_ = LineState::Fresh;
-  std::string broken_;  // the failure that ended the output, if any
 };
 
 // A disk text file. Records are written as they stand and ended by CR LF;
@@ -373,14 +367,7 @@ class DiskTextUnit final : public TextUnit {
     unflushed_ = false;
   }
 
-  void intact() const {
-    if (!broken_.empty()) fail(broken_);
-    if (f_ == nullptr) fail("WRITE FAILED: THE UNIT IS CLOSED");
-  }
-  [[noreturn]] void broke(const char* what, const std::string& reason) {
-    broken_ = std::string(what) + " FAILED: " + reason;
-    fail(broken_);
-  }
+  void intact() const { Unit::intact(f_ != nullptr); }
 
   // The start of the line that ends at `end` (after its LF, or at the end
   // of an unended last line): the byte after the LF before it, found in the
@@ -431,7 +418,6 @@ class DiskTextUnit final : public TextUnit {
   const char* tail_end_ = "\r\n";  // what completes that last line
   Op last_ = Op::None;
   bool unflushed_ = false;  // bytes written that the C library may still hold
-  std::string broken_;      // the failure that ended the output, if any
 };
 
 }  // namespace
