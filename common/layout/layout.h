@@ -218,8 +218,8 @@ bool read_int_field(std::string_view field, Blanks blanks, std::int32_t& value);
 // going over as many lines as needed; what follows the last value on its line
 // is discarded. Integers must be written as integers; reals may be written in
 // any fixed or exponent form (E, D, or a sign-led exponent as in 1.5+3).
-// Tabs separate too, and a run of separators counts as one (there are no
-// empty values). A text target takes one token, or a quoted text ('...' or
+// A tab is no separator (a value with a tab in it is not a number), and a
+// run of separators counts as one (there are no empty values). A text target takes one token, or a quoted text ('...' or
 // "...", a doubled quote inside standing for one). A read with no targets
 // passes over one line. On Bad or End the targets read before keep their
 // values.
