@@ -4,7 +4,8 @@
 #   programs  the six programs and the example tools: a C++ compiler, CMake
 #             and Ninja suffice; the build shows only warnings and errors
 #   all       everything, tests and benchmarks included (GoogleTest, Google
-#             Benchmark, and gfortran for the layout engine's comparison test)
+#             Benchmark, gfortran for the layout engine's comparison test and
+#             tmux for the test of KELO's screen in a terminal)
 # The number of build jobs is Ninja's default unless CMAKE_BUILD_PARALLEL_LEVEL
 # says otherwise.
 set -euo pipefail
@@ -27,7 +28,8 @@ case "$what" in
     fi
     ;;
   all)
-    "$here/scripts/install_packages.sh" g++ cmake ninja-build libgtest-dev libbenchmark-dev gfortran
+    "$here/scripts/install_packages.sh" g++ cmake ninja-build libgtest-dev libbenchmark-dev gfortran \
+      tmux
     cmake -S "$here" -B "$build" -G Ninja -DBUILD_TESTING=ON "$@" >/dev/null
     cmake --build "$build"
     ;;
