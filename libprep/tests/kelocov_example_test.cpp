@@ -72,15 +72,8 @@ struct Lines {
 
 std::string example_deck() { return slurp(fs::path(EXAMPLE_DIR) / "EXAMPLE.DAT"); }
 
-struct ExampleJob {
-  fs::path dir = kelocov_test::fresh_dir("example");
-  std::string screen;
-  int rc = -1;
-
-  ~ExampleJob() {
-    std::error_code ec;
-    if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
-  }
+struct ExampleJob : kelocov_test::KeloRun {
+  ExampleJob() : KeloRun("example") {}
   // KELO on the tape and the deck: listing on the disk file JOB.PRN, no
   // debugging output, scratch files in the working directory.
   int run(const Tape& tape, const std::string& deck) {
@@ -88,13 +81,7 @@ struct ExampleJob {
     for (const auto& l : tape) t += l + "\n";
     kelo_test::spit(dir / "MASTER.DAT", t);
     kelo_test::spit(dir / "JOB.DAT", deck);
-    std::istringstream keyboard("MASTER\nJOB\nD\nN\n\n");
-    std::ostringstream out;
-    io::System sys(
-        keyboard, out, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir);
-    rc = kelo::run(sys);
-    screen = out.str();
-    return rc;
+    return run_with("MASTER\nJOB\nD\nN\n\n");
   }
   std::vector<Block> lib() const { return library(dir); }
   std::string xsl_bytes() const { return slurp(dir / "JOB.XSL"); }

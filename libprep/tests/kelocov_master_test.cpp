@@ -43,15 +43,8 @@ std::vector<double> bounds() {
   return e;
 }
 
-struct RealJob {
-  fs::path dir = kelocov_test::fresh_dir("master");
-  std::string screen;
-  int rc = -1;
-
-  ~RealJob() {
-    std::error_code ec;
-    if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
-  }
+struct RealJob : kelocov_test::KeloRun {
+  RealJob() : KeloRun("master") {}
   // The tape and the spectrum are linked into the working directory, not
   // copied; the directory file the job builds goes there too.
   // update: the library JOB.XSL is there, and the job adds to it. Each
@@ -75,13 +68,7 @@ struct RealJob {
     if (update) answers += "U\n";
     answers += std::string("D\n") + (debug ? "Y" : "N") + "\n";
     if (fs::exists(dir / "JOB.PRN")) answers += "D\n";
-    std::istringstream keyboard(answers + "\n");
-    std::ostringstream out;
-    io::System sys(
-        keyboard, out, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir);
-    rc = kelo::run(sys);
-    screen = out.str();
-    return rc;
+    return run_with(answers + "\n");
   }
   std::vector<std::string> listing() const { return records(slurp(dir / "JOB.PRN")); }
 };

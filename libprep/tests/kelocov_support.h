@@ -4,6 +4,8 @@
 // user's library.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include "common/xsl.h"
 #include "libprep/entries.h"
 #include "libprep/group_collapse.h"
+#include "libprep/kelo.h"
 #include "libprep/kelodims.h"
 #include "libprep/mf33_reader.h"
 #include "libprep/progress.h"
@@ -264,6 +267,30 @@ inline int count_lines(const std::vector<std::string>& recs, const std::string& 
 // One block of a user's library as read back: its header, the referred
 // reaction's header (kind 2), the group cross sections from ITHR on (kinds 0
 // and 1) and the covariance rows (kinds 1 and 2).
+// A whole KELO run in a working directory of its own (kept when the test
+// failed): the typed answers, the fixed clock of the golden cases, the
+// screen it left and its return code.
+struct KeloRun {
+  fs::path dir;
+  std::string screen;
+  int rc = -1;
+
+  explicit KeloRun(const std::string& tag) : dir(fresh_dir(tag)) {}
+  ~KeloRun() {
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
+  }
+  int run_with(const std::string& answers) {
+    std::istringstream keyboard(answers);
+    std::ostringstream out;
+    io::System sys(
+        keyboard, out, [] { return io::DateTime{1995, 3, 7, 9, 5, 0}; }, dir);
+    rc = kelo::run(sys);
+    screen = out.str();
+    return rc;
+  }
+};
+
 struct Block {
   common::xsl::BlockHead head;
   common::xsl::RefHead ref;
