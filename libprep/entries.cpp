@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -29,6 +30,21 @@ char size_sign(float v) { return v >= 0.0f ? '=' : '@'; }
 
 XslFile library(io::Units& units, std::int32_t NG) { return XslFile(units.direct(kUnitXsl), NG); }
 
+// The record of the first block of the library that `found` takes (given the
+// library, the block's head and its record), 0 when none does.
+std::int32_t first_block(io::Units& units, std::int32_t NG,
+                         const std::function<bool(XslFile&, const BlockHead&, int)>& found) {
+  XslFile xsl = library(units, NG);
+  const common::xsl::Head4 h4 = xsl.read_head4_checked();
+  int r = common::xsl::kFirstBlock;
+  for (std::int32_t b = 1; b <= h4.nblk; ++b) {
+    const BlockHead h = xsl.read_blkhead(r);
+    if (found(xsl, h, r)) return r;
+    r = common::xsl::next_block(r, h, NG);
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool block_matches(const BlockHead& h, const RequestList& rl, std::int32_t IREQ) {
@@ -45,39 +61,19 @@ bool block_matches(const BlockHead& h, const RequestList& rl, std::int32_t IREQ)
 
 void ENTRYFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IREQ,
                bool& NEW, std::int32_t& IREC) {
-  XslFile xsl = library(units, NG);
-  const common::xsl::Head4 h4 = xsl.read_head4_checked();
-  int r = common::xsl::kFirstBlock;
-  for (std::int32_t b = 1; b <= h4.nblk; ++b) {
-    const BlockHead h = xsl.read_blkhead(r);
-    if (block_matches(h, rl, IREQ)) {
-      NEW = false;
-      IREC = r;
-      return;
-    }
-    r = common::xsl::next_block(r, h, NG);
-  }
-  NEW = true;
-  IREC = 0;
+  IREC = first_block(units, NG,
+                     [&](XslFile&, const BlockHead& h, int) { return block_matches(h, rl, IREQ); });
+  NEW = IREC == 0;
 }
 
 bool CROSSFIND(io::Units& units, const RequestList& rl, std::int32_t NG, std::int32_t IROW,
                const BlockHead& col) {
-  XslFile xsl = library(units, NG);
-  const common::xsl::Head4 h4 = xsl.read_head4_checked();
-  int r = common::xsl::kFirstBlock;
-  for (std::int32_t b = 1; b <= h4.nblk; ++b) {
-    const BlockHead h = xsl.read_blkhead(r);
-    if (h.icov == 2 && block_matches(h, rl, IROW)) {
-      const common::xsl::RefHead ref = xsl.read_refhead(r + 1);
-      const common::xsl::ReactionId& referred = ref;
-      if (referred == col && ref.mat == col.mat && ref.mt == col.mt) {
-        return true;
-      }
-    }
-    r = common::xsl::next_block(r, h, NG);
-  }
-  return false;
+  return first_block(units, NG, [&](XslFile& xsl, const BlockHead& h, int r) {
+           if (h.icov != 2 || !block_matches(h, rl, IROW)) return false;
+           const common::xsl::RefHead ref = xsl.read_refhead(r + 1);
+           const common::xsl::ReactionId& referred = ref;
+           return referred == col && ref.mat == col.mat && ref.mt == col.mt;
+         }) != 0;
 }
 
 void cross_covariance_refs(io::TapeUnit& tape, std::int32_t IREC,
